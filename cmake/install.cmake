@@ -1,0 +1,24 @@
+include(CMakePackageConfigHelpers)
+
+set_target_properties(idna PROPERTIES
+    PUBLIC_HEADER "${PROJECT_SOURCE_DIR}/idna/idna.h;${PROJECT_SOURCE_DIR}/punycode/punycode.h"
+    EXPORT_NAME idna)
+install(TARGETS idna EXPORT idnaTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT idnaTargets NAMESPACE idna:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/idna)
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/idnaConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/idnaConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/idna)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/idnaConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/idnaConfig.cmake ${PROJECT_BINARY_DIR}/idnaConfigVersion.cmake
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/idna)
+
+if(WIN32)
+    set(IDNA_PC_LIBS "-lws2_32")
+else()
+    set(IDNA_PC_LIBS "-pthread")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/idna.pc.in ${PROJECT_BINARY_DIR}/idna.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/idna.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

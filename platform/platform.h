@@ -1,0 +1,63 @@
+// The narrow layer between the library and the operating system: code pages
+// and their converters, system error numbers and texts, and the lock.
+// platform/win32 implements it on the Win32 national-language services,
+// platform/posix on iconv, the locale settings and a mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Code pages ---------------------------------------------------------
+
+// The ANSI and the OEM code page of the system.
+uint32_t platform_ansi_codepage();
+uint32_t platform_oem_codepage();
+
+// Display name of a code page, such as "1252 (Windows Latin 1)".
+inline constexpr std::size_t platform_codepage_name_size = 260;
+bool platform_codepage_name(uint32_t code_page, char (&name)[platform_codepage_name_size]);
+
+// Calls callback with the decimal number of each installed code page, in
+// the system's order, for as long as it returns nonzero. False when the
+// enumeration itself failed.
+using platform_codepage_callback = int (*)(char *number);
+bool platform_enum_installed_codepages(platform_codepage_callback callback);
+
+bool platform_is_valid_codepage(uint32_t code_page);
+
+// Converts the first character of bytes[0..length) into UTF-16: one code
+// unit, or a surrogate pair. A character is the shortest run of bytes that
+// the code page turns into one character. Returns the number of bytes the
+// character took (units_written tells 1 or 2), or 0 when no run of the
+// bytes is a whole, valid character; platform_last_error() then tells why.
+std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
+                                 uint16_t (&units)[2], int &units_written);
+
+// Converts one character given as count (1 or 2) UTF-16 code units into the
+// code page. A character the code page lacks comes out as the code page's
+// replacement character. Returns the number of bytes written into
+// bytes[0..capacity), or 0 on failure; platform_last_error() then tells why.
+std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
+                                 std::size_t capacity);
+
+// ---- System errors ------------------------------------------------------
+
+// The calling thread's last system error number.
+uint32_t platform_last_error();
+
+// Writes the system's text for an error number, NUL-terminated, into
+// buffer (at most size - 1 characters) and returns its length; 0 when the
+// system has no text for it.
+uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size);
+
+// ---- The lock -----------------------------------------------------------
+
+// Storage for one lock; set up with platform_lock_init before use.
+struct platform_lock {
+    alignas(16) unsigned char storage[64];
+};
+
+void platform_lock_init(platform_lock &lock);
+void platform_lock_delete(platform_lock &lock);
+void platform_lock_enter(platform_lock &lock);
+void platform_lock_leave(platform_lock &lock);

@@ -1,0 +1,175 @@
+// Error texts, the trace step and initialisation.
+#include "idna/internal.h"
+#include "support/trace_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using test::trace_calls;
+using test::trace_text;
+using test::TraceScope;
+
+constexpr uint16_t refused_codepage = 1; // never an installed code page
+
+TEST(Strerror, ConstantTextsAndUnknownCodes) {
+    const struct {
+        int32_t code;
+        const char *text;
+    } cases[] = {
+        {IDNA_ERR_OK, "No error"},
+        {IDNA_ERR_NOT_INITIALISED, "Not initialised"},
+        {IDNA_ERR_PUNYCODE_OK, "No Punycode error"},
+        {IDNA_ERR_PUNYCODE_BAD_INPUT, "Bad Punycode input"},
+        {IDNA_ERR_PUNYCODE_BIG_OUTPUT, "Punycode output buf too small"},
+        {IDNA_ERR_PUNYCODE_OVERFLOW, "Punycode arithmetic overflow"},
+        {IDNA_ERR_PUNYCODE_RESULT, "Mysterious Punycode encode result"},
+        {IDNA_ERR_BAD_CODEPAGE, "Illegal or no Codepage defined"},
+        {IDNA_ERR_TOO_MANY_LABELS, "Host name has more than 8 labels"},
+        {IDNA_ERR_LABEL_TOO_LONG, "Label longer than 255 bytes"},
+        {IDNA_ERR_DECODED_TOO_LONG, "Decoded label longer than 255 bytes"},
+        {IDNA_ERR_NO_ROOM, "Host name does not fit in the buffer"},
+        {13, "Unknown 13"},
+        {-1, "Unknown -1"},
+        {INT32_MIN, "Unknown -2147483648"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_STREQ(IDNA_strerror(c.code), c.text) << c.code;
+    }
+}
+
+TEST(Strerror, SystemTextAndSharedBuffer) {
+    const uint32_t saved = idna_system_error;
+    idna_system_error = 0xFFFFFF00u; // no system has a text for this
+    EXPECT_STREQ(IDNA_strerror(IDNA_ERR_SYSTEM), "Unknown 8");
+
+    // A failed conversion leaves a system error with a text of its own.
+    uint16_t units[2];
+    int count = 0;
+    ASSERT_EQ(platform_mb_to_utf16(932, "\x82", 1, units, count), 0u); // a lone lead byte
+    idna_system_error = platform_last_error();
+    const char *text = IDNA_strerror(IDNA_ERR_SYSTEM);
+    const std::string system_text = text;
+    EXPECT_NE(system_text.find_first_not_of("\r\n "), std::string::npos);
+    EXPECT_EQ(system_text.rfind("Unknown", 0), std::string::npos) << system_text;
+
+    // The text lives in one buffer that the next such call replaces.
+    IDNA_strerror(13);
+    EXPECT_STREQ(text, "Unknown 13");
+    idna_system_error = saved;
+}
+
+TEST(Trace, TwoHookCallsPerLineWithPlainFileName) {
+    TraceScope scope(0);
+    EXPECT_EQ(IDNA_init(refused_codepage), 0);
+    ASSERT_EQ(trace_calls.size(), 2u);
+    const std::string &prefix = trace_calls[0];
+    EXPECT_EQ(prefix.rfind("init.cpp(", 0), 0u) << prefix;
+    EXPECT_EQ(prefix.substr(prefix.size() - 3), "): ");
+    EXPECT_EQ(trace_calls[1], "IDNA_init: Illegal or no Codepage defined\n");
+}
+
+TEST(Trace, LevelAndHookGateEveryLine) {
+    {
+        TraceScope scope(-1);
+        EXPECT_EQ(IDNA_init(refused_codepage), 0);
+        EXPECT_TRUE(trace_calls.empty());
+    }
+    {
+        TraceScope scope(3, nullptr);
+        EXPECT_EQ(IDNA_init(0), 1);
+        EXPECT_EQ(IDNA_init(refused_codepage), 0);
+        EXPECT_TRUE(trace_calls.empty());
+    }
+    {
+        TraceScope scope(1);
+        IDNA_default_codepage();
+        EXPECT_TRUE(trace_calls.empty());
+    }
+}
+
+TEST(Trace, ArgumentsAreNotComputedWhenOff) {
+    int evaluated = 0;
+    auto argument = [&] { return ++evaluated; };
+    {
+        TraceScope scope(2);
+        TRACE(3, "%d\n", argument());
+        EXPECT_EQ(evaluated, 0);
+        TRACE(2, "%d\n", argument());
+        EXPECT_EQ(evaluated, 1);
+        EXPECT_EQ(trace_text(), "@: 1\n");
+    }
+    {
+        TraceScope scope(3, nullptr);
+        TRACE(0, "%d\n", argument());
+        EXPECT_EQ(evaluated, 1);
+    }
+}
+
+TEST(Init, DefaultCodePageAtLevelTwo) {
+    TraceScope scope(2);
+    const uint32_t ansi = platform_ansi_codepage();
+    char name[platform_codepage_name_size];
+    ASSERT_TRUE(platform_codepage_name(ansi, name));
+
+    EXPECT_EQ(IDNA_init(0), 1);
+    EXPECT_EQ(idna_code_page, ansi & 0xFFFFu);
+    EXPECT_EQ(trace_text(), "@: OEM codepage " + std::to_string(platform_oem_codepage()) +
+                                "\n@: ACP-name " + name + "\n@: IDNA_init: Using codepage " +
+                                std::to_string(ansi & 0xFFFFu) + "\n");
+}
+
+TEST(Init, DefaultCodePageIsTheAnsiOneAtEveryLevel) {
+    for (int32_t level : {0, 1, 2, 3}) {
+        TraceScope scope(level);
+        EXPECT_EQ(IDNA_default_codepage(), platform_ansi_codepage());
+        EXPECT_EQ(trace_calls.empty(), level < 2);
+    }
+}
+
+TEST(Init, InstalledCodePageListsTheEnumerationAtLevelThree) {
+    TraceScope scope(3);
+    ASSERT_EQ(IDNA_init(1252), 1);
+    EXPECT_EQ(idna_code_page, 1252u);
+    const std::string text = trace_text();
+    // Every valid code page gets "CP: %5u, " and its name on one line.
+    EXPECT_NE(text.find("@: CP:  1252, @: name: "), std::string::npos) << text;
+    EXPECT_NE(text.find("@: CP:  "), std::string::npos);
+    const std::string last = "@: IDNA_init: Using codepage 1252\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("@: CP: "); at != std::string::npos;
+         at = text.find("@: CP: ", at + 1)) {
+        const std::size_t next = text.find("@: ", at + 3);
+        ASSERT_NE(next, std::string::npos);
+        EXPECT_EQ(text.compare(next, 9, "@: name: "), 0) << text.substr(at, 40);
+        ++lines;
+    }
+    EXPECT_GT(lines, 1u);
+}
+
+TEST(Init, RefusedCodePageChangesOnlyTheErrorState) {
+    ASSERT_EQ(IDNA_init(1252), 1);
+    idna_last_error = IDNA_ERR_OK;
+    TraceScope scope(1);
+    EXPECT_EQ(IDNA_init(refused_codepage), 0);
+    EXPECT_EQ(idna_last_error, IDNA_ERR_BAD_CODEPAGE);
+    EXPECT_EQ(idna_code_page, 1252u);
+    // At level 1 the enumeration only names refused numbers.
+    for (std::size_t i = 1; i + 2 < trace_calls.size(); i += 2) {
+        EXPECT_EQ(trace_calls[i].rfind("INVALID CODEPAGE: ", 0), 0u) << trace_calls[i];
+    }
+}
+
+TEST(Init, SuccessKeepsAnEarlierFailureAndTakesLow16Bits) {
+    idna_last_error = IDNA_ERR_PUNYCODE_OVERFLOW;
+    EXPECT_EQ(IDNA_init(static_cast<uint16_t>(65536 + 1252)), 1);
+    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(IDNA_init(static_cast<uint16_t>(65536)), 1);
+    EXPECT_EQ(idna_code_page, platform_ansi_codepage() & 0xFFFFu);
+    EXPECT_EQ(idna_last_error, IDNA_ERR_PUNYCODE_OVERFLOW);
+}
+
+} // namespace

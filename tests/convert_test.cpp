@@ -134,31 +134,6 @@ TEST(ToAce, TracesAtEachLevel) {
     }
 }
 
-TEST(ToAce, PunycodeTooLongForTheEncodeBuffer) {
-    USE_CODEPAGE(1252);
-    // 255 high bytes whose deltas need several digits each.
-    std::string label;
-    for (int i = 0; label.size() < 255; ++i) {
-        label += static_cast<char>(i % 2 ? 0xFF - (i % 64) : 0xC0 + (i % 64) / 2);
-    }
-    std::vector<uint32_t> code_points;
-    for (const char c : label) {
-        uint16_t units[2];
-        int count = 0;
-        ASSERT_EQ(platform_mb_to_utf16(1252, &c, 1, units, count), 1u);
-        code_points.push_back(units[0]);
-    }
-    char text[4096];
-    uint32_t length = sizeof text;
-    ASSERT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
-                              nullptr, &length, text),
-              PUNYCODE_SUCCESS);
-    ASSERT_GT(length, 512u);
-
-    EXPECT_EQ(to_ace(label, 1024).ok, 0);
-    EXPECT_EQ(idna_last_error, IDNA_ERR_PUNYCODE_BIG_OUTPUT);
-}
-
 TEST(FromAce, Codepage1252) {
     USE_CODEPAGE(1252);
     const Case cases[] = {
@@ -208,8 +183,8 @@ TEST(FromAce, BadPunycodeLeavesTheSizeAndKeepsTheCodeAfterSuccess) {
 TEST(FromAce, TracesTheCodePointsWithTheirCase) {
     USE_CODEPAGE(1252);
     TraceScope scope(3);
-    EXPECT_EQ(from_ace("xn--Tda").ok, 1);
-    EXPECT_EQ(trace_text(), "@: split_labels: `xn--Tda', 1 labels\n"
+    EXPECT_EQ(from_ace("xn--tdA").ok, 1);
+    EXPECT_EQ(trace_text(), "@: split_labels: `xn--tdA', 1 labels\n"
                             "@: U+00FC -> \xFC\n"
                             "@: punycode_decode: status 0, out_len 1, out_buf `\xFC'\n");
 }

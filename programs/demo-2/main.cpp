@@ -1,0 +1,48 @@
+// demo-2: resolves one host name in the console's code page to an IPv4
+// address, through its ACE form when the resolver does not know it as typed.
+#include "common/winsock_start.h"
+#include "idna.h"
+#include "platform/net.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void usage() {
+    std::puts("demo-2 [-d] name");
+    std::exit(0);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int debug_count = 0;
+    for (int option; (option = getopt(argc, argv, "dh?")) != -1;) {
+        if (option != 'd') {
+            usage();
+        }
+        ++debug_count;
+    }
+    if (optind >= argc) {
+        usage();
+    }
+    const char *name = argv[optind];
+
+    winsock_start();
+    std::printf("Resolving `%s'...", name);
+    std::fflush(stdout);
+    IDNA_init(0);
+
+    char buffer[IDNA_LOOKUP_BUFFER_SIZE] = "";
+    idna_debug_level = debug_count;
+    idna_trace_hook = std::printf;
+    if (const hostent *entry = IDNA_gethostbyname(buffer, name)) {
+        std::printf("%s\n", inet_ntoa(*reinterpret_cast<const in_addr *>(entry->h_addr_list[0])));
+    } else {
+        std::printf("failed (h_errno %d)\n", platform_net_error());
+    }
+    return 0;
+}

@@ -1,0 +1,273 @@
+// Times the codec and the conversions per item on the Public Suffix List
+// and counts the heap allocations of each conversion.
+#include "idna/internal.h"
+#include "punycode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corpus.inc"
+
+// ---- Allocation counting: every malloc of the process goes through here.
+
+extern "C" void *__libc_malloc(std::size_t);
+extern "C" void *__libc_calloc(std::size_t, std::size_t);
+extern "C" void *__libc_realloc(void *, std::size_t);
+extern "C" void __libc_free(void *);
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+extern "C" void *malloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+extern "C" void *calloc(std::size_t count, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+extern "C" void *realloc(void *block, std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+extern "C" void free(void *block) {
+    __libc_free(block);
+}
+
+namespace {
+
+// ---- The corpus, prepared untimed ------------------------------------------
+
+struct Label {
+    std::vector<uint32_t> code_points;
+    std::vector<unsigned char> flags; // upper case for every other basic letter
+    std::string text;                 // Punycode without flags
+    std::string text_flagged;         // Punycode with flags
+};
+
+struct Names {
+    std::vector<std::string> local; // in the code page
+    std::vector<std::string> ace;
+};
+
+std::vector<Label> labels;
+Names utf8_names, cp1252_names, ascii_names;
+
+std::string punycode(const Label &label, const unsigned char *flags) {
+    char text[512];
+    uint32_t length = sizeof text;
+    if (punycode_encode(static_cast<uint32_t>(label.code_points.size()), label.code_points.data(),
+                        flags, &length, text) != PUNYCODE_SUCCESS) {
+        std::fprintf(stderr, "corpus label does not encode\n");
+        std::exit(1);
+    }
+    return {text, length};
+}
+
+// Code points of a UTF-8 text, through the platform's converter.
+std::vector<uint32_t> code_points_of(std::string_view text) {
+    std::vector<uint32_t> out;
+    while (!text.empty()) {
+        uint16_t units[2];
+        int count = 0;
+        const std::size_t used =
+            platform_mb_to_utf16(65001, text.data(), text.size(), units, count);
+        if (used == 0) {
+            std::fprintf(stderr, "corpus is not UTF-8\n");
+            std::exit(1);
+        }
+        out.push_back(count == 2 ? 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u)
+                                 : units[0]);
+        text.remove_prefix(used);
+    }
+    return out;
+}
+
+// The name in code page 1252, or empty when 1252 lacks a character of it.
+std::string in_1252(const std::vector<uint32_t> &code_points) {
+    std::string out;
+    for (uint32_t c : code_points) {
+        if (c > 0xFFFF) {
+            return {};
+        }
+        const auto unit = static_cast<uint16_t>(c);
+        char byte[4];
+        if (platform_utf16_to_mb(1252, &unit, 1, byte, sizeof byte) != 1 ||
+            (byte[0] == '?' && c != '?')) {
+            return {};
+        }
+        out += byte[0];
+    }
+    return out;
+}
+
+std::string converted(const std::string &name, bool to) {
+    char buffer[1024];
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    uint32_t size = sizeof buffer;
+    const int ok = to ? IDNA_convert_to_ACE(buffer, &size)
+                      : IDNA_convert_from_ACE_bounded(buffer, &size, sizeof buffer);
+    if (!ok) {
+        std::fprintf(stderr, "corpus name %s fails: %s\n", name.c_str(),
+                     IDNA_strerror(idna_last_error));
+        std::exit(1);
+    }
+    return {buffer, size};
+}
+
+void fill_names(Names &names, uint16_t code_page) {
+    IDNA_init(code_page);
+    for (const std::string &name : names.local) {
+        names.ace.push_back(converted(name, true));
+        if (converted(names.ace.back(), false) != name) {
+            std::fprintf(stderr, "%s does not come back from ACE in %u\n", name.c_str(), code_page);
+            std::exit(1);
+        }
+    }
+}
+
+void prepare() {
+    for (const char *const *rule = idn_rules; *rule != nullptr; ++rule) {
+        utf8_names.local.emplace_back(*rule);
+        std::string in_cp1252;
+        std::string_view rest = *rule;
+        while (!rest.empty()) {
+            const std::size_t dot = rest.find('.');
+            const std::string_view label = rest.substr(0, dot);
+            Label entry{code_points_of(label), {}, {}, {}};
+            if (!label.empty() && !std::all_of(label.begin(), label.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x80;
+                })) {
+                for (std::size_t i = 0; i < entry.code_points.size(); ++i) {
+                    entry.flags.push_back(static_cast<unsigned char>(i % 2));
+                }
+                entry.text = punycode(entry, nullptr);
+                entry.text_flagged = punycode(entry, entry.flags.data());
+                labels.push_back(entry);
+            }
+            const std::string local = in_1252(entry.code_points);
+            in_cp1252 = local.empty() && !label.empty() ? "" : in_cp1252 + local + ".";
+            if (in_cp1252.empty()) {
+                break;
+            }
+            rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+        }
+        if (!in_cp1252.empty()) {
+            in_cp1252.pop_back();
+            cp1252_names.local.push_back(in_cp1252);
+        }
+    }
+    for (const char *const *rule = ascii_rules; *rule != nullptr; ++rule) {
+        ascii_names.local.emplace_back(*rule);
+    }
+    fill_names(utf8_names, 65001);
+    fill_names(cp1252_names, 1252);
+    fill_names(ascii_names, 65001);
+}
+
+// ---- Benchmarks -------------------------------------------------------------
+
+void per_item(benchmark::State &state, std::size_t items, long allocated) {
+    const double done = static_cast<double>(state.iterations()) * static_cast<double>(items);
+    state.SetItemsProcessed(static_cast<int64_t>(done));
+    state.counters["time/item"] =
+        benchmark::Counter(done, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs/item"] = static_cast<double>(allocated) / done;
+}
+
+void encode_labels(benchmark::State &state, bool flagged) {
+    char text[512];
+    for (auto _ : state) {
+        for (const Label &label : labels) {
+            uint32_t length = sizeof text;
+            punycode_encode(static_cast<uint32_t>(label.code_points.size()),
+                            label.code_points.data(), flagged ? label.flags.data() : nullptr,
+                            &length, text);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    per_item(state, labels.size(), 0);
+}
+
+void decode_labels(benchmark::State &state, bool flagged) {
+    uint32_t code_points[256];
+    unsigned char flags[256];
+    for (auto _ : state) {
+        for (const Label &label : labels) {
+            const std::string &text = flagged ? label.text_flagged : label.text;
+            uint32_t length = 256;
+            punycode_decode(static_cast<uint32_t>(text.size()), text.data(), &length, code_points,
+                            flagged ? flags : nullptr);
+            benchmark::DoNotOptimize(code_points);
+        }
+    }
+    per_item(state, labels.size(), 0);
+}
+
+void convert_names(benchmark::State &state, const Names *names, uint16_t code_page, bool to) {
+    IDNA_init(code_page);
+    const std::vector<std::string> &input = to ? names->local : names->ace;
+    char buffer[1024];
+    const long before = allocations.load();
+    for (auto _ : state) {
+        for (const std::string &name : input) {
+            std::memcpy(buffer, name.c_str(), name.size() + 1);
+            uint32_t size = sizeof buffer;
+            if (to) {
+                IDNA_convert_to_ACE(buffer, &size);
+            } else {
+                IDNA_convert_from_ACE_bounded(buffer, &size, sizeof buffer);
+            }
+            benchmark::DoNotOptimize(buffer);
+        }
+    }
+    per_item(state, input.size(), allocations.load() - before);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (corpus_missing != nullptr) {
+        std::fprintf(stderr,
+                     "The corpus comes from %s, which is missing: install Debian's package "
+                     "publicsuffix and build again.\n",
+                     corpus_missing);
+        return 1;
+    }
+    prepare();
+    std::printf("Corpus: %zu internationalised rules of the Public Suffix List (%zu of them in "
+                "code page 1252), %zu labels, %zu plain ASCII rules\n",
+                utf8_names.local.size(), cp1252_names.local.size(), labels.size(),
+                ascii_names.local.size());
+
+    benchmark::RegisterBenchmark("punycode_encode/label", encode_labels, false);
+    benchmark::RegisterBenchmark("punycode_encode/label+flags", encode_labels, true);
+    benchmark::RegisterBenchmark("punycode_decode/label", decode_labels, false);
+    benchmark::RegisterBenchmark("punycode_decode/label+flags", decode_labels, true);
+    const struct {
+        const char *name;
+        const Names *names;
+        uint16_t code_page;
+    } sets[] = {{"65001", &utf8_names, 65001},
+                {"1252", &cp1252_names, 1252},
+                {"ascii", &ascii_names, 65001}};
+    for (const auto &set : sets) {
+        benchmark::RegisterBenchmark((std::string("IDNA_convert_to_ACE/") + set.name).c_str(),
+                                     convert_names, set.names, set.code_page, true);
+        benchmark::RegisterBenchmark((std::string("IDNA_convert_from_ACE/") + set.name).c_str(),
+                                     convert_names, set.names, set.code_page, false);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

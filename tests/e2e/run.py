@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""Runs the installed demo and demo-2 against the table of cases in cases.py.
+
+Group "offline" holds the cases that resolve nothing; group "resolver" needs
+a DNS server (and so does a test program given with --run, which then runs
+in place of the table): as root the runner re-executes itself inside a private mount
+and network namespace, brings up lo, puts its own resolv.conf, nsswitch.conf
+and hosts over the system's and starts dnsmasq on 127.0.0.1 with the
+records of cases.py. Nothing leaves the namespace. Not as root, the group
+reports itself skipped (exit status 77).
+
+The Windows build runs under Wine (--wine names the wrapper). A code page of
+the table becomes a locale for the process: natively LC_ALL=<lang>.CP<n>
+with the operands in that code page; under Wine LC_ALL=<lang>.UTF-8 from
+locales generated here (LOCPATH), since Wine takes the ANSI code page from
+the locale's language and converts argv from the locale's character set.
+Standard output is compared as bytes in the code page, with each trace
+prefix "file(line): " masked as "@: ".
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+import cases
+
+SKIP = 77
+IN_NAMESPACE = "IDNA_E2E_IN_NAMESPACE"
+
+# Language of the locale that stands for each code page, and the codec of
+# its text.
+CODE_PAGES = {
+    1252: ("en_US", "cp1252"),
+    1251: ("ru_RU", "cp1251"),
+    1253: ("el_GR", "cp1253"),
+    932: ("ja_JP", "cp932"),
+    65001: ("C", "utf-8"),
+}
+
+# What Wine reports for each ANSI code page: the OEM code page of the same
+# language and the code page's display name.
+WINE_CODE_PAGES = {
+    1252: (437, "ANSI Latin 1"),
+    1251: (866, "ANSI Cyrillic"),
+    1253: (737, "ANSI Greek"),
+    932: (932, "ANSI/OEM Japanese Shift-JIS"),
+}
+WINE_SKIP = {65001: "Wine 8 lists no 65001 among the installed code pages"}
+
+# The native build names its code pages itself; its OEM code page is the
+# ANSI one.
+NATIVE_NAMES = {
+    1252: "1252 (Windows Latin 1)",
+    1251: "1251 (Windows Cyrillic)",
+    1253: "1253 (Windows Greek)",
+    932: "932 (Japanese Shift-JIS)",
+    65001: "65001 (UTF-8)",
+}
+
+TRACE_PREFIX = re.compile(rb"[a-z_]+(?:\.cpp)?\(\d+\): ")
+
+
+class Build:
+    def __init__(self, prefix, wine, locales, nameless):
+        self.wine = wine
+        self.locales = locales
+        self.nameless = nameless
+        suffix = ".exe" if wine else ""
+        self.programs = {p: prefix / "bin" / (p + suffix) for p in ("demo", "demo-2")}
+
+    def skip_reason(self, case):
+        if case.nameless and (self.wine or not self.nameless):
+            return "the fixture for entries without a name preloads into native programs only"
+        return WINE_SKIP.get(case.code_page) if self.wine else None
+
+    def argv0(self, program):
+        path = str(self.programs[program])
+        return "Z:" + path.replace("/", "\\") if self.wine else path
+
+    def placeholders(self, program, code_page):
+        if self.wine:
+            oem, name = WINE_CODE_PAGES[code_page]
+        else:
+            oem, name = code_page, NATIVE_NAMES[code_page]
+        return {"{argv0}": self.argv0(program), "{oem}": str(oem), "{acp_name}": name}
+
+    def run(self, case):
+        lang, codec = CODE_PAGES[case.code_page]
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("LC_", "LANG"))}
+        if self.wine:
+            env["LC_ALL"] = f"{lang}.UTF-8"
+            env["LOCPATH"] = str(self.locales)
+            args = [self.wine, str(self.programs[case.program])]
+            args += [a.encode("utf-8") for a in case.args]
+            executable = None
+        else:
+            env["LC_ALL"] = "C.UTF-8" if case.code_page == 65001 else f"{lang}.CP{case.code_page}"
+            args = [self.argv0(case.program)] + [a.encode(codec) for a in case.args]
+            executable = self.programs[case.program]
+            if case.nameless:
+                env["LD_PRELOAD"] = self.nameless
+        result = subprocess.run(args, executable=executable, env=env, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=120)
+        return result, codec
+
+
+def make_wine_locales(folder):
+    """Generates the UTF-8 locales Wine needs to see the operands whole."""
+    for lang, _ in CODE_PAGES.values():
+        target = folder / f"{lang}.UTF-8"
+        if lang == "C" or target.exists():
+            continue
+        folder.mkdir(parents=True, exist_ok=True)
+        scratch = Path(tempfile.mkdtemp(dir=folder))
+        made = subprocess.run(["localedef", "-i", lang, "-f", "UTF-8", str(scratch / "l")],
+                              capture_output=True, text=True)
+        if not (scratch / "l" / "LC_CTYPE").exists():
+            sys.exit(f"localedef {lang}.UTF-8 failed: {made.stderr}")
+        try:
+            os.rename(scratch / "l", target)
+        except OSError:
+            pass  # made meanwhile by a parallel run
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def difference(what, expected, got):
+    """Both texts from a little before the first byte where they part."""
+    at = next((i for i, (a, b) in enumerate(zip(expected, got)) if a != b),
+              min(len(expected), len(got)))
+    start = max(0, at - 30)
+    return (f"{what} differs at byte {at}\n  expected ...{expected[start:]!r}\n"
+            f"  got      ...{got[start:]!r}")
+
+
+def check(build, case):
+    """Runs one case; returns (verdict, text) with verdict pass, fail or skip."""
+    reason = build.skip_reason(case)
+    if reason:
+        return "skip", reason
+    result, codec = build.run(case)
+    expected = case.stdout
+    for key, value in build.placeholders(case.program, case.code_page).items():
+        expected = expected.replace(key, value)
+    expected = expected.encode(codec)
+    stderr = case.stderr.encode(codec) if case.stderr is not None else None
+    if build.wine:  # the runtime writes text with Windows line ends
+        expected = expected.replace(b"\n", b"\r\n")
+        stderr = stderr and stderr.replace(b"\n", b"\r\n")
+    stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
+    faults = []
+    if stdout != expected:
+        faults.append(difference("stdout", expected, stdout))
+    if result.returncode != case.status & 0xFF:
+        faults.append(f"exit status {result.returncode}, expected {case.status & 0xFF}")
+    if stderr is not None and result.stderr != stderr:
+        faults.append(difference("stderr", stderr, result.stderr))
+    return ("fail", "\n".join(faults)) if faults else ("pass", "")
+
+
+def run_cases(build, group):
+    selected = [c for c in cases.CASES if c.needs_resolver == (group == "resolver")]
+    workers = min(8, os.cpu_count() or 1)
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        verdicts = list(pool.map(lambda c: check(build, c), selected))
+    counts = {"pass": 0, "fail": 0, "skip": 0}
+    for case, (verdict, text) in zip(selected, verdicts):
+        counts[verdict] += 1
+        print(f"{verdict.upper():4} [{case.code_page}] {case.program} {' '.join(case.args)[:70]}")
+        if text:
+            print("     " + text.replace("\n", "\n     "))
+    print(f"{counts['pass']} passed, {counts['fail']} failed, {counts['skip']} skipped")
+    return 1 if counts["fail"] else 0
+
+
+def namespace_skip_reason():
+    if os.geteuid() != 0:
+        return "needs root for a private network namespace"
+    for tool in ("unshare", "ip", "dnsmasq", "mount"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed"
+    probe = subprocess.run(["unshare", "-m", "-n", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return "unshare -m -n is refused here: " + probe.stderr.decode(errors="replace").strip()
+    return None
+
+
+def with_dns_server(body):
+    """Inside the namespace: private resolver files and dnsmasq around body."""
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    with tempfile.TemporaryDirectory(prefix="idna-e2e-") as scratch:
+        scratch = Path(scratch)
+        files = {
+            "resolv.conf": "nameserver 127.0.0.1\n",
+            "nsswitch.conf": "hosts: files dns\n",
+            "hosts": "127.0.0.1 localhost\n",
+        }
+        for name, text in files.items():
+            (scratch / name).write_text(text)
+            subprocess.run(["mount", "--bind", str(scratch / name), f"/etc/{name}"], check=True)
+        config = scratch / "dnsmasq.conf"
+        config.write_text(cases.dnsmasq_config())
+        pid_file = scratch / "dnsmasq.pid"
+        # dnsmasq forks once its socket is bound, so it answers on return.
+        subprocess.run(["dnsmasq", f"--conf-file={config}", f"--pid-file={pid_file}",
+                        "--user=root", "--group=root"], check=True)
+        try:
+            return body()
+        finally:
+            os.kill(int(pid_file.read_text()), 15)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--prefix", type=Path, required=True, help="install folder of the build")
+    parser.add_argument("--wine", help="wrapper that runs Windows programs")
+    parser.add_argument("--group", choices=("offline", "resolver"), required=True)
+    parser.add_argument("--nameless", help="preload library that answers without a name")
+    parser.add_argument("--run", help="test program to run against the DNS server instead")
+    options = parser.parse_args()
+
+    locales = options.prefix.parent / "e2e-locales"
+    if options.wine:
+        make_wine_locales(locales)
+    build = Build(options.prefix.resolve(), options.wine, locales.resolve(), options.nameless)
+    if options.group == "offline":
+        return run_cases(build, "offline")
+    if options.run:
+        command = ([options.wine] if options.wine else []) + [options.run]
+        body = lambda: subprocess.run(command).returncode
+    else:
+        body = lambda: run_cases(build, "resolver")
+    if os.environ.get(IN_NAMESPACE):
+        return with_dns_server(body)
+    reason = namespace_skip_reason()
+    if reason:
+        print("SKIP: " + reason)
+        return SKIP
+    os.environ[IN_NAMESPACE] = "1"
+    command = [sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    os.execvp("unshare", ["unshare", "-m", "-n", "--propagation", "private"] + command)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -50,6 +50,12 @@ uint32_t platform_last_error();
 // system has no text for it.
 uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size);
 
+// ---- Console ------------------------------------------------------------
+
+// Makes standard output and standard error write line ends as the program
+// gives them, so that both builds write the same bytes.
+void platform_untranslated_stdio();
+
 // ---- The lock -----------------------------------------------------------
 
 // Storage for one lock; set up with platform_lock_init before use.

@@ -3,11 +3,13 @@
 #include "common/winsock_start.h"
 #include "idna.h"
 #include "platform/net.h"
+#include "platform/platform.h"
 
 #include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +21,7 @@ namespace {
 } // namespace
 
 int main(int argc, char **argv) {
+    platform_untranslated_stdio();
     int debug_count = 0;
     for (int option; (option = getopt(argc, argv, "dh?")) != -1;) {
         if (option != 'd') {
@@ -32,6 +35,13 @@ int main(int argc, char **argv) {
     const char *name = argv[optind];
 
     winsock_start();
+    // The lookup buffer holds the name's ACE form; a name that cannot fit
+    // is refused rather than cut.
+    if (std::strlen(name) >= IDNA_LOOKUP_BUFFER_SIZE) {
+        std::fprintf(stderr, "demo-2: host name longer than %d bytes\n",
+                     IDNA_LOOKUP_BUFFER_SIZE - 1);
+        return -1;
+    }
     std::printf("Resolving `%s'...", name);
     std::fflush(stdout);
     IDNA_init(0);

@@ -3,6 +3,7 @@
 #include "common/winsock_start.h"
 #include "idna.h"
 #include "platform/net.h"
+#include "platform/platform.h"
 
 #include <getopt.h>
 
@@ -88,6 +89,7 @@ int resolve_address(uint32_t address) {
 } // namespace
 
 int main(int argc, char **argv) {
+    platform_untranslated_stdio();
     const char *program = argv[0];
     uint16_t code_page = 0;
     for (int option; (option = getopt(argc, argv, "c:dh?")) != -1;) {

@@ -146,7 +146,7 @@ CASES = [
     Case("demo-2", ["plain.example", "bücher.example"], 1252,
          resolving("plain.example") + "192.0.2.1\n", 0),
     # a name beyond the 512-byte lookup buffer is refused, not cut
-    Case("demo-2", ["a" * 600], 1252, resolving("a" * 600) + "failed (h_errno 11001)\n", 0),
+    offline("demo-2", ["a" * 512], 1252, "", -1, "demo-2: host name longer than 511 bytes\n"),
     # ---- demo: forward lookups through the ACE form
     Case("demo", ["plain.example"], 1252, resolving("plain.example") + "192.0.2.1\n", 0),
     Case("demo", ["bücher.example"], 1252, resolving("bücher.example") + "192.0.2.2\n", 0),

@@ -149,9 +149,6 @@ def check(build, case):
         expected = expected.replace(key, value)
     expected = expected.encode(codec)
     stderr = case.stderr.encode(codec) if case.stderr is not None else None
-    if build.wine:  # the runtime writes text with Windows line ends
-        expected = expected.replace(b"\n", b"\r\n")
-        stderr = stderr and stderr.replace(b"\n", b"\r\n")
     stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
     faults = []
     if stdout != expected:

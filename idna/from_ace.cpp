@@ -37,11 +37,11 @@ std::size_t conv_to_ascii(uint32_t code_point, char *out) {
 }
 
 // The text in the code page of one label's Punycode; null on failure.
-const char *decode_label(const char *text) {
+const char *decode_label(std::string_view text) {
     uint32_t code_points[label_slot_size];
     unsigned char case_flags[label_slot_size] = {};
     uint32_t count = label_slot_size;
-    const int status = punycode_decode(static_cast<uint32_t>(std::strlen(text)), text, &count,
+    const int status = punycode_decode(static_cast<uint32_t>(text.size()), text.data(), &count,
                                        code_points, case_flags);
     if (status != PUNYCODE_SUCCESS) {
         idna_last_error = status + 2;
@@ -71,19 +71,19 @@ const char *decode_label(const char *text) {
 }
 
 int convert_from_ace(char *name, uint32_t *size, uint32_t capacity) {
-    char **labels = split_labels(name);
-    if (labels == nullptr) {
+    std::span<const std::string_view> labels;
+    if (!split_labels(name, labels)) {
         return 0;
     }
     uint32_t written = 0;
-    for (; *labels != nullptr; ++labels) {
-        const char *text = *labels;
-        if (std::strncmp(text, ace_prefix.data(), ace_prefix.size()) == 0 &&
-            text[ace_prefix.size()] != '\0') {
-            text = decode_label(text + ace_prefix.size());
-            if (text == nullptr) {
+    for (std::string_view text : labels) {
+        // The prefix is recognised in lower case only.
+        if (text.size() > ace_prefix.size() && text.starts_with(ace_prefix)) {
+            const char *decoded = decode_label(text.substr(ace_prefix.size()));
+            if (decoded == nullptr) {
                 return 0;
             }
+            text = decoded;
         }
         if (!append_label(name, capacity, written, {}, text)) {
             return 0;

@@ -5,7 +5,9 @@
 #include "idna.h"
 #include "platform/platform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // ---- Library state ------------------------------------------------------
@@ -44,15 +46,19 @@ inline bool trace_on(int32_t level) {
 
 // ---- Labels -------------------------------------------------------------
 
-inline constexpr int max_labels = 8;
-inline constexpr int label_slot_size = 256; // a label of at most 255 bytes and its NUL
+inline constexpr std::size_t max_labels = 8;
+inline constexpr std::size_t label_slot_size = 256; // a label of at most 255 bytes and its NUL
 
-// Splits name at its dots into label_table; returns the null-terminated
-// list of labels. Only a holder of idna_lock may call it or read the list.
-char **split_labels(const char *name);
+// Splits name at its dots into label_table and points labels at the labels
+// there, NUL-terminated, in the name's order; a final dot adds no label.
+// False, with the code recorded, when the name has more than max_labels
+// labels or a label longer than 255 bytes. Only a holder of idna_lock may
+// call it or read the labels.
+bool split_labels(const char *name, std::span<const std::string_view> &labels);
 
-// Bounded copy of one label into its slot: at most len - 1 bytes and a NUL.
-char *copy_label(char *dst, const char *src, int len);
+// Copies the len bytes of a label at src into its slot, at most 255 of
+// them, and terminates it.
+char *copy_label(char *dst, const char *src, std::size_t len);
 
 // Appends prefix, text and a dot at name[written]; false (with
 // IDNA_ERR_NO_ROOM recorded) when that does not fit below capacity.

@@ -11,55 +11,49 @@ namespace {
 
 struct {
     char slots[max_labels][label_slot_size];
-    char *list[max_labels + 1];
+    std::string_view labels[max_labels];
 } label_table;
 
 } // namespace
 
-char *copy_label(char *dst, const char *src, int len) {
+char *copy_label(char *dst, const char *src, std::size_t len) {
     assert(src != NULL);
     assert(dst != NULL);
-    assert(len > 0);
-    const auto bound = static_cast<std::size_t>(len);
-    if (std::memchr(src, '\0', bound) != nullptr) {
-        std::strcpy(dst, src);
-    } else {
-        std::memcpy(dst, src, bound);
-        dst[bound - 1] = '\0';
-    }
+    const std::size_t copied = std::min(len, label_slot_size - 1);
+    std::memcpy(dst, src, copied);
+    dst[copied] = '\0';
     return dst;
 }
 
 // A name of more than max_labels labels, or with a label longer than a
 // slot holds, is refused rather than cut: the caller would otherwise go on
 // with another, shorter name.
-char **split_labels(const char *name) {
-    int count = 0;
+bool split_labels(const char *name, std::span<const std::string_view> &labels) {
+    std::size_t count = 0;
     bool too_long = false;
     const char *at = name;
     while (*at != '\0' && count < max_labels) {
-        char *slot = label_table.slots[count];
-        const std::size_t length = std::strcspn(at, ".");
-        const auto bound = static_cast<int>(std::min<std::size_t>(length + 1, label_slot_size));
-        copy_label(slot, at, bound);
-        too_long = too_long || length >= label_slot_size;
-        label_table.list[count++] = slot;
-        at += length;
-        if (*at == '.') {
-            ++at;
+        const char *end = at;
+        while (*end != '\0' && *end != '.') {
+            ++end;
         }
+        const auto length = static_cast<std::size_t>(end - at);
+        too_long = too_long || length >= label_slot_size;
+        const char *slot = copy_label(label_table.slots[count], at, length);
+        label_table.labels[count++] = {slot, std::min(length, label_slot_size - 1)};
+        at = *end == '.' ? end + 1 : end;
     }
-    label_table.list[count] = nullptr;
-    TRACE(3, "split_labels: `%s', %d labels\n", name, count);
+    TRACE(3, "split_labels: `%s', %d labels\n", name, static_cast<int>(count));
+    labels = {label_table.labels, count};
     if (too_long) {
         idna_last_error = IDNA_ERR_LABEL_TOO_LONG;
-        return nullptr;
+        return false;
     }
     if (*at != '\0') {
         idna_last_error = IDNA_ERR_TOO_MANY_LABELS;
-        return nullptr;
+        return false;
     }
-    return label_table.list;
+    return true;
 }
 
 bool append_label(char *name, uint32_t capacity, uint32_t &written, std::string_view prefix,

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -37,18 +36,18 @@ std::size_t conv_to_unicode(const char *bytes, std::size_t length, uint32_t &cod
 }
 
 // The Punycode text of one label, without the prefix; null on failure.
-const char *encode_label(const char *label) {
+const char *encode_label(std::string_view label) {
     uint32_t code_points[label_slot_size];
     unsigned char case_flags[label_slot_size];
     uint32_t count = 0;
-    const std::size_t length = std::strlen(label);
-    for (std::size_t at = 0; at < length;) {
-        const std::size_t used = conv_to_unicode(label + at, length - at, code_points[count]);
+    for (std::size_t at = 0; at < label.size();) {
+        const char *character = label.data() + at;
+        const std::size_t used = conv_to_unicode(character, label.size() - at, code_points[count]);
         if (used == 0) {
             return nullptr;
         }
         case_flags[count] = 0;
-        TRACE(3, "%.*s -> u+%04X\n", static_cast<int>(used), label + at, code_points[count]);
+        TRACE(3, "%.*s -> u+%04X\n", static_cast<int>(used), character, code_points[count]);
         ++count;
         at += used;
     }
@@ -83,17 +82,17 @@ bool has_high_byte(std::string_view label) {
 }
 
 int convert_to_ace(char *name, uint32_t *size) {
-    char **labels = split_labels(name);
-    if (labels == nullptr) {
+    std::span<const std::string_view> labels;
+    if (!split_labels(name, labels)) {
         return 0;
     }
     const uint32_t capacity = *size;
     uint32_t written = 0;
-    for (; *labels != nullptr; ++labels) {
+    for (const std::string_view label : labels) {
         std::string_view prefix;
-        std::string_view text = *labels;
-        if (has_high_byte(text)) {
-            const char *encoded = encode_label(*labels);
+        std::string_view text = label;
+        if (has_high_byte(label)) {
+            const char *encoded = encode_label(label);
             if (encoded == nullptr) {
                 return 0;
             }

@@ -1,0 +1,50 @@
+// The per-thread last error and the texts of the numbers this build sets.
+#include "platform/platform.h"
+
+#include "codepages.h"
+
+#include <cstring>
+
+namespace {
+
+thread_local uint32_t last_error = 0;
+
+struct error_text {
+    uint32_t error;
+    const char *text;
+};
+
+constexpr error_text error_texts[] = {
+    {error_invalid_parameter, "An argument is not valid.\n"},
+    {error_insufficient_buffer, "The buffer is too small for the result.\n"},
+    {error_no_unicode_translation,
+     "The code page and Unicode have no mapping for this character.\n"},
+};
+
+} // namespace
+
+void set_last_error(uint32_t error) {
+    last_error = error;
+}
+
+uint32_t platform_last_error() {
+    return last_error;
+}
+
+uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
+    for (const error_text &entry : error_texts) {
+        if (entry.error != error) {
+            continue;
+        }
+        // Like the system's message table: a text that does not fit is
+        // not written at all.
+        const std::size_t length = std::strlen(entry.text);
+        if (length >= size) {
+            last_error = error_insufficient_buffer;
+            return 0;
+        }
+        std::memcpy(buffer, entry.text, length + 1);
+        return static_cast<uint32_t>(length);
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Code page 65001: a strict UTF-8 decoder and encoder, one character at a
+// time.
+#include "codepages.h"
+
+std::size_t utf8_decode(const char *bytes, std::size_t length, uint16_t (&units)[2],
+                        int &units_written) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    std::size_t size = 0;
+    uint32_t code_point = 0;
+    uint32_t smallest = 0; // below this the sequence is overlong
+    if (lead < 0x80) {
+        size = 1;
+        code_point = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+        code_point = lead & 0x1Fu;
+        smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        code_point = lead & 0x0Fu;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        code_point = lead & 0x07u;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (size > length) {
+        return 0;
+    }
+    for (std::size_t at = 1; at < size; ++at) {
+        const auto next = static_cast<unsigned char>(bytes[at]);
+        if ((next & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        code_point = code_point << 6 | (next & 0x3Fu);
+    }
+    if (code_point < smallest || code_point > 0x10FFFF ||
+        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+        return 0;
+    }
+    if (code_point > 0xFFFF) {
+        units[0] = static_cast<uint16_t>(0xD800 + ((code_point - 0x10000) >> 10));
+        units[1] = static_cast<uint16_t>(0xDC00 + (code_point & 0x3FF));
+        units_written = 2;
+    } else {
+        units[0] = static_cast<uint16_t>(code_point);
+        units_written = 1;
+    }
+    return size;
+}
+
+std::size_t utf8_encode(const uint16_t *units, int count, char *out) {
+    uint32_t code_point = units[0];
+    if (count == 2) {
+        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[1] - 0xDC00u);
+    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+        code_point = 0xFFFD;
+    }
+    auto byte = [](uint32_t bits) { return static_cast<char>(static_cast<unsigned char>(bits)); };
+    if (code_point < 0x80) {
+        out[0] = byte(code_point);
+        return 1;
+    }
+    if (code_point < 0x800) {
+        out[0] = byte(0xC0 | code_point >> 6);
+        out[1] = byte(0x80 | (code_point & 0x3F));
+        return 2;
+    }
+    if (code_point < 0x10000) {
+        out[0] = byte(0xE0 | code_point >> 12);
+        out[1] = byte(0x80 | (code_point >> 6 & 0x3F));
+        out[2] = byte(0x80 | (code_point & 0x3F));
+        return 3;
+    }
+    out[0] = byte(0xF0 | code_point >> 18);
+    out[1] = byte(0x80 | (code_point >> 12 & 0x3F));
+    out[2] = byte(0x80 | (code_point >> 6 & 0x3F));
+    out[3] = byte(0x80 | (code_point & 0x3F));
+    return 4;
+}

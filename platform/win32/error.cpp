@@ -1,0 +1,12 @@
+// System error numbers and their texts on Win32.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+uint32_t platform_last_error() {
+    return GetLastError();
+}
+
+uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
+    return FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, buffer, size, nullptr);
+}

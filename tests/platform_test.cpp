@@ -1,0 +1,236 @@
+// The platform layer: code pages and their converters, error texts, the
+// lock and the resolver, as both builds provide them.
+#include "platform/net.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t no_unicode_translation = 1113;
+constexpr uint32_t insufficient_buffer = 122;
+
+// One character in both directions.
+struct Character {
+    const char *bytes;
+    uint16_t units[2];
+    int count;
+};
+
+void expect_both_ways(uint32_t code_page, const Character &c) {
+    const std::string bytes = c.bytes[0] == '\0' ? std::string(1, '\0') : std::string(c.bytes);
+    SCOPED_TRACE(testing::Message()
+                 << "code page " << code_page << ", U+" << std::hex << c.units[0]);
+    // A byte after the character must not join it.
+    const std::string followed = bytes + "A";
+    uint16_t units[2] = {};
+    int count = 0;
+    ASSERT_EQ(platform_mb_to_utf16(code_page, followed.data(), followed.size(), units, count),
+              bytes.size());
+    ASSERT_EQ(count, c.count);
+    EXPECT_EQ(units[0], c.units[0]);
+    if (c.count == 2) {
+        EXPECT_EQ(units[1], c.units[1]);
+    }
+
+    char out[4] = {};
+    const std::size_t written = platform_utf16_to_mb(code_page, c.units, c.count, out, sizeof out);
+    EXPECT_EQ(std::string(out, written), bytes);
+}
+
+void expect_no_character(uint32_t code_page, const std::string &bytes) {
+    SCOPED_TRACE(testing::Message()
+                 << "code page " << code_page << ", " << bytes.size() << " bytes from 0x"
+                 << std::hex << +static_cast<unsigned char>(bytes[0]));
+    uint16_t units[2];
+    int count = -1;
+    EXPECT_EQ(platform_mb_to_utf16(code_page, bytes.data(), bytes.size(), units, count), 0u);
+    EXPECT_EQ(platform_last_error(), no_unicode_translation);
+    EXPECT_EQ(count, -1);
+}
+
+std::string to_code_page(uint32_t code_page, std::vector<uint16_t> units) {
+    char out[8];
+    const std::size_t written = platform_utf16_to_mb(
+        code_page, units.data(), static_cast<int>(units.size()), out, sizeof out);
+    return std::string(out, written);
+}
+
+TEST(CodePage, Windows1252BytesBothWays) {
+    const Character cases[] = {
+        {"\x00", {0x0000}, 1}, {"A", {0x0041}, 1},    {"~", {0x007E}, 1},
+        {"\x80", {0x20AC}, 1}, {"\x8A", {0x0160}, 1}, {"\x9F", {0x0178}, 1},
+        {"\xA0", {0x00A0}, 1}, {"\xE4", {0x00E4}, 1}, {"\xFF", {0x00FF}, 1},
+    };
+    for (const Character &c : cases) {
+        expect_both_ways(1252, c);
+    }
+}
+
+TEST(CodePage, ShiftJisDoubleBytes) {
+    const Character cases[] = {
+        {"\x82\xA0", {0x3042}, 1}, // hiragana a
+        {"\x88\x9F", {0x4E9C}, 1}, // the first kanji of level 1
+        {"\x83\x41", {0x30A2}, 1}, // katakana a, trail byte in the ASCII range
+        {"\xB1", {0xFF71}, 1},     // half-width katakana a, one byte
+        {"A", {0x0041}, 1},
+    };
+    for (const Character &c : cases) {
+        expect_both_ways(932, c);
+    }
+    expect_no_character(932, "\x82");     // a lead byte and nothing after it
+    expect_no_character(932, "\x82\x20"); // a lead byte before a space
+
+    // A double-byte character needs room for both bytes.
+    const uint16_t a = 0x3042;
+    char out[1];
+    EXPECT_EQ(platform_utf16_to_mb(932, &a, 1, out, sizeof out), 0u);
+    EXPECT_EQ(platform_last_error(), insufficient_buffer);
+}
+
+TEST(CodePage, Utf8) {
+    const Character cases[] = {
+        {"\x7F", {0x007F}, 1},
+        {"\xC2\x80", {0x0080}, 1},
+        {"\xC3\xA4", {0x00E4}, 1},
+        {"\xE2\x82\xAC", {0x20AC}, 1},
+        {"\xEF\xBF\xBF", {0xFFFF}, 1},
+        {"\xF0\x9F\x98\x80", {0xD83D, 0xDE00}, 2}, // U+1F600
+        {"\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}, 2}, // U+10FFFF
+    };
+    for (const Character &c : cases) {
+        expect_both_ways(65001, c);
+    }
+    for (const char *bytes : {
+             "\x80",             // a continuation byte first
+             "\xC3",             // cut short
+             "\xF0\x9F\x98",     // cut short
+             "\xC3\x41",         // no continuation
+             "\xC0\x80",         // overlong U+0000
+             "\xE0\x9F\xBF",     // overlong U+07FF
+             "\xF0\x8F\xBF\xBF", // overlong U+FFFF
+             "\xED\xA0\x80",     // the surrogate U+D800
+             "\xF4\x90\x80\x80", // U+110000
+             "\xF5\x80\x80\x80", // no such lead byte
+         }) {
+        expect_no_character(65001, bytes);
+    }
+    // A lone surrogate comes out as U+FFFD.
+    EXPECT_EQ(to_code_page(65001, {0xD800}), "\xEF\xBF\xBD");
+    EXPECT_EQ(to_code_page(65001, {0xDFFF}), "\xEF\xBF\xBD");
+}
+
+TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
+    EXPECT_EQ(to_code_page(1252, {0x4E00}), "?");
+    EXPECT_EQ(to_code_page(1252, {0x0416}), "?");
+    EXPECT_EQ(to_code_page(1252, {0xD83D, 0xDE00}), "??"); // one for each unit
+    EXPECT_EQ(to_code_page(1252, {0xDC00}), "?");
+    EXPECT_EQ(to_code_page(932, {0x20AC}), "?");
+    EXPECT_EQ(to_code_page(932, {0xD800}), "?");
+}
+
+TEST(CodePage, ErrorTexts) {
+    uint16_t units[2];
+    int count = 0;
+    ASSERT_EQ(platform_mb_to_utf16(65001, "\xC0\x80", 2, units, count), 0u);
+    const uint32_t error = platform_last_error();
+    char text[200];
+    const uint32_t length = platform_error_text(error, text, sizeof text);
+    ASSERT_GT(length, 1u);
+    EXPECT_EQ(std::string(text).size(), length);
+    EXPECT_EQ(text[length - 1], '\n');
+
+    EXPECT_EQ(platform_error_text(0xFFFFFF00u, text, sizeof text), 0u);
+    EXPECT_EQ(platform_error_text(error, text, 4), 0u); // does not fit
+}
+
+std::vector<uint32_t> listed;
+int collect(char *number) {
+    listed.push_back(static_cast<uint32_t>(std::stoul(number)));
+    return 1;
+}
+int stop_at_first(char *number) {
+    listed.push_back(static_cast<uint32_t>(std::stoul(number)));
+    return 0;
+}
+
+TEST(CodePage, EnumerationAndValidity) {
+    listed.clear();
+    ASSERT_TRUE(platform_enum_installed_codepages(collect));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), 1252u), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), 932u), listed.end());
+    std::vector<uint32_t> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "listed twice";
+    for (const uint32_t code_page : listed) {
+        EXPECT_TRUE(platform_is_valid_codepage(code_page)) << code_page;
+        char name[platform_codepage_name_size];
+        EXPECT_TRUE(platform_codepage_name(code_page, name) && name[0] != '\0') << code_page;
+    }
+
+    listed.clear();
+    ASSERT_TRUE(platform_enum_installed_codepages(stop_at_first));
+    EXPECT_EQ(listed.size(), 1u);
+
+    // 0 and 1 stand for the ANSI and the OEM code page in the Win32
+    // converters, but are no code pages of their own.
+    EXPECT_FALSE(platform_is_valid_codepage(0));
+    EXPECT_FALSE(platform_is_valid_codepage(1));
+    for (const uint32_t code_page : {42u, 12345u, 65535u, 0x10000u + 1252u}) {
+        EXPECT_FALSE(platform_is_valid_codepage(code_page)) << code_page;
+        char name[platform_codepage_name_size];
+        EXPECT_FALSE(platform_codepage_name(code_page, name)) << code_page;
+        uint16_t units[2];
+        int count = 0;
+        EXPECT_EQ(platform_mb_to_utf16(code_page, "A", 1, units, count), 0u) << code_page;
+    }
+}
+
+TEST(Lock, ReentrantAndExclusive) {
+    platform_lock lock;
+    platform_lock_init(lock);
+    platform_lock_enter(lock);
+    platform_lock_enter(lock); // the owner may enter again
+    platform_lock_leave(lock);
+    platform_lock_leave(lock);
+
+    long counter = 0;
+    auto count_up = [&] {
+        for (int i = 0; i < 100000; ++i) {
+            platform_lock_enter(lock);
+            counter = counter + 1;
+            platform_lock_leave(lock);
+        }
+    };
+    std::thread first(count_up);
+    std::thread second(count_up);
+    first.join();
+    second.join();
+    EXPECT_EQ(counter, 200000);
+    platform_lock_delete(lock);
+}
+
+TEST(Net, StartupAndLocalLookups) {
+    uint16_t granted = 0;
+    ASSERT_EQ(platform_net_startup(0x0101, granted), 0);
+    EXPECT_EQ(granted, 0x0101);
+
+    // A name from the hosts file, and an address written as a name.
+    for (const char *name : {"localhost", "127.0.0.1"}) {
+        const hostent *entry = platform_gethostbyname(name);
+        ASSERT_NE(entry, nullptr) << name << ": " << platform_net_error();
+        EXPECT_EQ(entry->h_addrtype, AF_INET);
+        ASSERT_EQ(entry->h_length, 4);
+        ASSERT_NE(entry->h_addr_list[0], nullptr);
+        in_addr address;
+        std::copy_n(entry->h_addr_list[0], 4, reinterpret_cast<char *>(&address));
+        EXPECT_STREQ(inet_ntoa(address), "127.0.0.1") << name;
+    }
+}
+
+} // namespace

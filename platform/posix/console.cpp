@@ -1,0 +1,4 @@
+#include "platform/platform.h"
+
+// POSIX streams never translate line ends.
+void platform_untranslated_stdio() {}

@@ -1,0 +1,11 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+void platform_untranslated_stdio() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}

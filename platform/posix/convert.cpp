@@ -29,10 +29,12 @@ struct codepage_state {
     iconv_t to_utf16 = nullptr;
     iconv_t from_utf16 = nullptr;
 
-    // The byte-table route: the code unit of each byte, and the way back
-    // as unit << 8 | byte, in ascending order.
+    // The byte-table route: the code unit of each byte, and the way back:
+    // directly for the units below 256 (-1: none), as unit << 8 | byte in
+    // ascending order for the others.
     bool mapped[256] = {};
     uint16_t unit_of[256] = {};
+    int16_t byte_of_low_unit[256] = {};
     uint32_t reverse[256] = {};
     std::size_t reverse_count = 0;
 };
@@ -86,6 +88,7 @@ std::size_t iconv_encode(iconv_t descriptor, const uint16_t *units, int count, c
 }
 
 void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf16) {
+    std::fill(std::begin(state.byte_of_low_unit), std::end(state.byte_of_low_unit), -1);
     for (unsigned byte = 0; byte < 256; ++byte) {
         const char in = static_cast<char>(byte);
         uint16_t units[4];
@@ -98,7 +101,12 @@ void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf
         // The way back is iconv's answer for the unit, which need not be
         // this byte when two bytes share a character.
         char out[16];
-        if (iconv_encode(from_utf16, units, 1, out) == 1) {
+        if (iconv_encode(from_utf16, units, 1, out) != 1) {
+            continue;
+        }
+        if (units[0] < 256) {
+            state.byte_of_low_unit[units[0]] = static_cast<unsigned char>(out[0]);
+        } else {
             state.reverse[state.reverse_count++] =
                 uint32_t{units[0]} << 8 | static_cast<unsigned char>(out[0]);
         }
@@ -141,7 +149,12 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
     case codepage_route::utf8:
         return utf8_encode(units, count, out);
     case codepage_route::byte_table:
-        if (count == 1) {
+        if (count == 1 && units[0] < 256) {
+            if (state.byte_of_low_unit[units[0]] >= 0) {
+                out[0] = static_cast<char>(state.byte_of_low_unit[units[0]]);
+                return 1;
+            }
+        } else if (count == 1) {
             const std::span reverse(state.reverse, state.reverse_count);
             const auto found = std::ranges::lower_bound(reverse, uint32_t{units[0]} << 8);
             if (found != reverse.end() && *found >> 8 == units[0]) {
@@ -172,11 +185,18 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
 } // namespace
 
 const codepage_entry *installed_codepage(uint32_t number) {
+    // Conversions come one character at a time, nearly always in the code
+    // page of the call before.
+    thread_local const codepage_entry *last = nullptr;
+    if (last != nullptr && last->number == number) {
+        return last;
+    }
     const codepage_entry *entry = find_codepage(number);
     if (entry != nullptr) {
         codepage_state &state = state_of(*entry);
         std::call_once(state.set_up, set_up, *entry, state);
         if (state.installed) {
+            last = entry;
             return entry;
         }
     }

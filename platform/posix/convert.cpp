@@ -9,9 +9,10 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
-#include <mutex>
+#include <pthread.h>
 #include <span>
 
 namespace {
@@ -21,11 +22,11 @@ const iconv_t no_descriptor = reinterpret_cast<iconv_t>(-1);
 constexpr auto iconv_failed = static_cast<std::size_t>(-1);
 
 struct codepage_state {
-    std::once_flag set_up;
+    std::atomic<bool> ready{false}; // set_up has run
     bool installed = false;
 
-    // The iconv route: the descriptors, used under the mutex.
-    std::mutex mutex;
+    // Guards the set-up and, on the iconv route, the descriptors.
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     iconv_t to_utf16 = nullptr;
     iconv_t from_utf16 = nullptr;
 
@@ -164,8 +165,9 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         }
         break;
     case codepage_route::iconv: {
-        const std::lock_guard guard(state.mutex);
+        pthread_mutex_lock(&state.mutex);
         const std::size_t written = iconv_encode(state.from_utf16, units, count, out);
+        pthread_mutex_unlock(&state.mutex);
         if (written != 0) {
             return written;
         }
@@ -194,7 +196,14 @@ const codepage_entry *installed_codepage(uint32_t number) {
     const codepage_entry *entry = find_codepage(number);
     if (entry != nullptr) {
         codepage_state &state = state_of(*entry);
-        std::call_once(state.set_up, set_up, *entry, state);
+        if (!state.ready.load(std::memory_order_acquire)) {
+            pthread_mutex_lock(&state.mutex);
+            if (!state.ready.load(std::memory_order_relaxed)) {
+                set_up(*entry, state);
+                state.ready.store(true, std::memory_order_release);
+            }
+            pthread_mutex_unlock(&state.mutex);
+        }
         if (state.installed) {
             last = entry;
             return entry;
@@ -231,7 +240,7 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
     }
     case codepage_route::iconv: {
         // The shortest run of bytes that makes one character.
-        const std::lock_guard guard(state.mutex);
+        pthread_mutex_lock(&state.mutex);
         const std::size_t longest = length < 4 ? length : 4;
         for (std::size_t run = 1; run <= longest && used == 0; ++run) {
             uint16_t decoded[4];
@@ -243,6 +252,7 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
                 used = run;
             }
         }
+        pthread_mutex_unlock(&state.mutex);
         break;
     }
     }

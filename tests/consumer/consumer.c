@@ -1,0 +1,68 @@
+/* Uses the installed library from C99: the codec on a sample string of
+ * RFC 3492, its failure statuses, and a conversion in both directions. */
+#include <idna.h>
+#include <punycode.h>
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+static void check(int ok, const char *what) {
+    if (!ok) {
+        printf("FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+int main(void) {
+    /* (L) 3<nen>B<gumi><kinpachi><sensei>, with its case annotation */
+    const uint32_t input[] = {0x33, 0x5E74, 0x42, 0x7D44, 0x91D1, 0x516B, 0x5148, 0x751F};
+    const unsigned char flags[] = {0, 0, 1, 0, 0, 0, 0, 0};
+    char text[64];
+    uint32_t length = sizeof text;
+    check(punycode_encode(8, input, flags, &length, text) == PUNYCODE_SUCCESS &&
+              length == 24 && memcmp(text, "3B-ww4c5e180e575a65lsy2b", 24) == 0,
+          "encode sample L");
+
+    uint32_t decoded[64];
+    unsigned char decoded_flags[64];
+    length = 64;
+    check(punycode_decode(24, "3B-ww4c5e180e575a65lsy2b", &length, decoded, decoded_flags) ==
+                  PUNYCODE_SUCCESS &&
+              length == 8 && memcmp(decoded, input, sizeof input) == 0 &&
+              memcmp(decoded_flags, flags, sizeof flags) == 0,
+          "decode sample L");
+
+    length = 5;
+    check(punycode_decode(8, "bcher-kv", &length, decoded, NULL) == PUNYCODE_BAD_INPUT &&
+              length == 5,
+          "decode of a truncated number");
+    length = 8;
+    check(punycode_decode(9, "ww902716b", &length, decoded, NULL) == PUNYCODE_OVERFLOW &&
+              length == 8,
+          "decode overflow");
+    length = 3;
+    check(punycode_encode(3, (const uint32_t[]){'a', 'b', 'c'}, NULL, &length, text) ==
+                  PUNYCODE_BIG_OUTPUT &&
+              length == 3,
+          "encode without room");
+
+    char name[64] = "X.B\xFC"
+                    "cher.Y";
+    uint32_t size = sizeof name;
+    check(IDNA_init(1252) == 1, "IDNA_init(1252)");
+    check(IDNA_convert_to_ACE(name, &size) == 1 && strcmp(name, "X.xn--bcher-kva.Y") == 0 &&
+              size == 17,
+          "to ACE");
+    check(IDNA_convert_from_ACE(name, &size) == 1 && strcmp(name, "X.b\xFC"
+                                                                  "cher.Y") == 0 &&
+              size == 10,
+          "from ACE");
+    check(strcmp(IDNA_strerror(IDNA_ERR_BAD_CODEPAGE), "Illegal or no Codepage defined") == 0,
+          "IDNA_strerror");
+    if (failures == 0) {
+        puts("consumer: all checks passed");
+    }
+    return failures != 0;
+}

@@ -15,11 +15,15 @@
  * Threads: the conversions serialise on one lock of the library and may be
  * called from several threads once IDNA_init has returned. IDNA_init,
  * idna_debug_level and idna_trace_hook are not guarded: set them up before
- * other threads convert. idna_last_error is one process-wide variable, so
- * with several threads converting its value after a failure may already be
- * another thread's code; IDNA_strerror's text for codes without a constant
- * text (IDNA_ERR_SYSTEM, unknown codes) lives in one shared buffer that the
- * next such call replaces.
+ * other threads convert. idna_last_error, and the system error number that
+ * IDNA_strerror reads for IDNA_ERR_SYSTEM, are process-wide variables that
+ * a failing conversion writes under the lock: read them (also through
+ * IDNA_strerror) only while no other thread converts, since a read during
+ * another thread's conversion is a data race, and even then the code may be
+ * another thread's. IDNA_strerror's text for codes without a constant text
+ * (IDNA_ERR_SYSTEM, unknown codes) lives in one shared buffer that the next
+ * such call replaces, a traced conversion's included; the constant texts
+ * may be asked for at any time.
  */
 #ifndef IDNA_H
 #define IDNA_H

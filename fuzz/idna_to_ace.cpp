@@ -1,0 +1,149 @@
+// IDNA_convert_to_ACE on arbitrary names, capacities and code pages.
+//
+// Input: a mode byte (bits 0-2: the code page; bit 7: trace at level 3),
+// two bytes of room beyond the name (little-endian, 12 bits), then the name
+// up to its first NUL.
+//
+// Checked: the name is converted in a heap block of exactly its capacity.
+// It succeeds exactly when the result of a conversion with ample room fits
+// that capacity, and then gives the same text: ASCII, its length in the
+// size. A failure leaves the size untouched. A name without high bytes
+// comes back less its final dot. A result converts back from ACE to the
+// name less its final dot, with the letters and control characters of
+// encoded labels as the encoder writes them (lower case, line feeds), when
+// it must: no label starts with "xn--" already, every character of an
+// encoded label maps both ways between the code page and UTF-16 (by the
+// platform's own converters), and every label of the ACE form holds at
+// most 255 bytes, its decoded text less than 253.
+#include "names.h"
+
+#include "platform/platform.h"
+
+#include <algorithm>
+
+namespace {
+
+using fuzz::Buffer;
+using fuzz::Outcome;
+
+// Ample room: 8 labels of "xn--", 512 characters of Punycode and a dot.
+constexpr uint32_t ample = 8 * (4 + 512 + 1);
+
+Outcome to_ace(std::string_view name, uint32_t capacity) {
+    Buffer buffer(name, capacity);
+    uint32_t size = capacity;
+    const int ok = IDNA_convert_to_ACE(buffer.data(), &size);
+    FUZZ_CHECK(ok == 0 || ok == 1);
+    if (ok == 0) {
+        FUZZ_CHECK(size == capacity);
+        return {0, size, {}};
+    }
+    return {1, size, buffer.text()};
+}
+
+bool has_high_byte(std::string_view label) {
+    return std::any_of(label.begin(), label.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The text that decoding an encoded label gives back, or false when the
+// label's characters do not all map both ways.
+bool expected_back(uint16_t code_page, std::string_view label, std::string &back) {
+    back.clear();
+    for (std::size_t at = 0; at < label.size();) {
+        uint16_t units[2];
+        int count = 0;
+        const std::size_t used =
+            platform_mb_to_utf16(code_page, label.data() + at, label.size() - at, units, count);
+        if (used == 0) {
+            return false;
+        }
+        char bytes[4];
+        const std::size_t written = platform_utf16_to_mb(code_page, units, count, bytes, 4);
+        if (written != used || std::memcmp(bytes, label.data() + at, used) != 0) {
+            return false;
+        }
+        auto c = static_cast<unsigned char>(label[at]);
+        if (used == 1 && c < 0x80) {
+            // A basic character: the encoder writes letters in lower case
+            // and control characters as line feeds.
+            if (units[0] != c) {
+                return false;
+            }
+            c = c < 0x20 || c == 0x7F ? '\n' : c >= 'A' && c <= 'Z' ? c + 32 : c;
+            back += static_cast<char>(c);
+        } else {
+            back.append(label.data() + at, used);
+        }
+        at += used;
+    }
+    return true;
+}
+
+void check_round_trip(uint16_t code_page, std::string_view name, uint32_t capacity,
+                      const std::string &ace) {
+    const auto labels = fuzz::labels_of(name);
+    std::vector<std::string> back;
+    for (const std::string_view label : labels) {
+        if (label.starts_with("xn--")) {
+            return;
+        }
+        std::string text(label);
+        if (has_high_byte(label) && (!expected_back(code_page, label, text) || text.size() > 252)) {
+            return;
+        }
+        back.push_back(text);
+    }
+    for (const std::string_view label : fuzz::labels_of(ace)) {
+        if (label.size() > 255) {
+            return;
+        }
+    }
+    std::string expected = fuzz::joined(back);
+    // An empty last label leaves a final dot in the ACE form, which the
+    // way back drops like any other.
+    if (!expected.empty() && back.back().empty()) {
+        expected.pop_back();
+    }
+
+    Buffer buffer(ace, std::max<std::size_t>(capacity, ace.size() + 1));
+    uint32_t size = fuzz::untouched;
+    FUZZ_CHECK(IDNA_convert_from_ACE_bounded(buffer.data(), &size,
+                                             static_cast<uint32_t>(buffer.bytes.size())) == 1);
+    FUZZ_CHECK(buffer.text() == expected);
+    FUZZ_CHECK(size == expected.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    if (size < 3) {
+        return 0;
+    }
+    const uint16_t code_page = fuzz::set_up(data[0]);
+    const uint32_t slack = data[1] | uint32_t{data[2] & 0x0Fu} << 8;
+    const auto *text = reinterpret_cast<const char *>(data + 3);
+    const std::string_view name(text, strnlen(text, size - 3));
+    const auto capacity = static_cast<uint32_t>(name.size() + 1 + slack);
+
+    const Outcome roomy = to_ace(name, std::max(capacity, ample));
+    if (roomy.ok == 1) {
+        FUZZ_CHECK(roomy.size == roomy.text.size());
+        FUZZ_CHECK(std::none_of(roomy.text.begin(), roomy.text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    }
+    const auto labels = fuzz::labels_of(name);
+    if (fuzz::within_limits(labels) && std::none_of(labels.begin(), labels.end(), has_high_byte)) {
+        FUZZ_CHECK(roomy.ok == 1);
+        FUZZ_CHECK(roomy.text ==
+                   fuzz::joined(std::vector<std::string>(labels.begin(), labels.end())));
+    }
+
+    const Outcome exact = to_ace(name, capacity);
+    FUZZ_CHECK(exact.ok == (roomy.ok == 1 && roomy.size < capacity ? 1 : 0));
+    if (exact.ok == 1) {
+        FUZZ_CHECK(exact.size == roomy.size && exact.text == roomy.text);
+        check_round_trip(code_page, name, capacity, exact.text);
+    }
+    return 0;
+}

@@ -79,7 +79,9 @@ int convert_from_ace(char *name, uint32_t *size, uint32_t capacity) {
     for (std::string_view text : labels) {
         // The prefix is recognised in lower case only.
         if (text.size() > ace_prefix.size() && text.starts_with(ace_prefix)) {
-            const char *decoded = decode_label(text.substr(ace_prefix.size()));
+            // Not substr: its range check would need the C++ runtime.
+            text.remove_prefix(ace_prefix.size());
+            const char *decoded = decode_label(text);
             if (decoded == nullptr) {
                 return 0;
             }

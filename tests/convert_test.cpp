@@ -333,30 +333,49 @@ TEST(Faults, FromAceWithoutCapacityStaysWithinTheName) {
                                         "cher.Y"));
 }
 
+// The ACE form of count copies of one Chinese character (two bytes in GBK).
+std::string repeated_ace(std::size_t count) {
+    const std::vector<uint32_t> code_points(count, 0x6D4B);
+    char text[256];
+    uint32_t length = sizeof text;
+    EXPECT_EQ(
+        punycode_encode(static_cast<uint32_t>(count), code_points.data(), nullptr, &length, text),
+        PUNYCODE_SUCCESS);
+    return "xn--" + std::string(text, length);
+}
+
 TEST(Faults, NeitherConversionWritesPastTheBuffer) {
-    USE_CODEPAGE(1252);
-    const char *names[] = {"a.b",
-                           "B\xFC"
-                           "cher.example",
-                           "xn--bcher-kva.xn--4ca", ""};
-    for (const char *name : names) {
-        const std::size_t length = std::strlen(name);
-        for (uint32_t capacity = 1; capacity < 40; ++capacity) {
-            if (capacity < length + 1) {
-                continue; // the name itself must fit
-            }
+    // In GBK a decoded name can be longer than its ACE form, by a little or
+    // a lot, so both conversions meet the end of the buffer.
+    USE_CODEPAGE(936);
+    std::vector<std::string> names = {"a.b", "\xB2\xE2\xCA\xD4.cn", ""};
+    for (std::size_t count = 1; count <= 24; ++count) {
+        names.push_back(repeated_ace(count));
+        names.push_back("a." + repeated_ace(count) + ".b");
+    }
+    for (const std::string &name : names) {
+        const std::string ace = to_ace(name).name;
+        const Result local = from_ace(name);
+        ASSERT_EQ(local.ok, 1) << name;
+        for (std::size_t capacity = name.size() + 1; capacity < 120; ++capacity) {
+            const auto room = static_cast<uint32_t>(capacity);
             test::GuardedBuffer to(capacity);
-            std::memcpy(to.data, name, length + 1);
-            uint32_t size = capacity;
-            IDNA_convert_to_ACE(to.data, &size);
+            std::memcpy(to.data, name.c_str(), name.size() + 1);
+            uint32_t size = room;
+            EXPECT_EQ(IDNA_convert_to_ACE(to.data, &size), ace.size() < capacity ? 1 : 0) << name;
 
             test::GuardedBuffer from(capacity);
-            std::memcpy(from.data, name, length + 1);
-            IDNA_convert_from_ACE_bounded(from.data, &size, capacity);
-            if (capacity == length + 1) {
-                IDNA_convert_from_ACE(from.data, &size);
-            }
+            std::memcpy(from.data, name.c_str(), name.size() + 1);
+            EXPECT_EQ(IDNA_convert_from_ACE_bounded(from.data, &size, room),
+                      local.name.size() < capacity ? 1 : 0)
+                << name << " " << capacity;
         }
+        // Without a capacity only the name's own bytes are room.
+        test::GuardedBuffer own(name.size() + 1);
+        std::memcpy(own.data, name.c_str(), name.size() + 1);
+        uint32_t size = 0;
+        EXPECT_EQ(IDNA_convert_from_ACE(own.data, &size), local.name.size() <= name.size() ? 1 : 0)
+            << name;
     }
 }
 

@@ -21,8 +21,8 @@ int main(void) {
     const unsigned char flags[] = {0, 0, 1, 0, 0, 0, 0, 0};
     char text[64];
     uint32_t length = sizeof text;
-    check(punycode_encode(8, input, flags, &length, text) == PUNYCODE_SUCCESS &&
-              length == 24 && memcmp(text, "3B-ww4c5e180e575a65lsy2b", 24) == 0,
+    check(punycode_encode(8, input, flags, &length, text) == PUNYCODE_SUCCESS && length == 24 &&
+              memcmp(text, "3B-ww4c5e180e575a65lsy2b", 24) == 0,
           "encode sample L");
 
     uint32_t decoded[64];
@@ -55,8 +55,9 @@ int main(void) {
     check(IDNA_convert_to_ACE(name, &size) == 1 && strcmp(name, "X.xn--bcher-kva.Y") == 0 &&
               size == 17,
           "to ACE");
-    check(IDNA_convert_from_ACE(name, &size) == 1 && strcmp(name, "X.b\xFC"
-                                                                  "cher.Y") == 0 &&
+    check(IDNA_convert_from_ACE(name, &size) == 1 &&
+              strcmp(name, "X.b\xFC"
+                           "cher.Y") == 0 &&
               size == 10,
           "from ACE");
     check(strcmp(IDNA_strerror(IDNA_ERR_BAD_CODEPAGE), "Illegal or no Codepage defined") == 0,

@@ -138,32 +138,25 @@ void fill_names(Names &names, uint16_t code_page) {
 void prepare() {
     for (const char *const *rule = idn_rules; *rule != nullptr; ++rule) {
         utf8_names.local.emplace_back(*rule);
-        std::string in_cp1252;
-        std::string_view rest = *rule;
-        while (!rest.empty()) {
+        const std::string local = in_1252(code_points_of(*rule));
+        if (!local.empty()) {
+            cp1252_names.local.push_back(local);
+        }
+        for (std::string_view rest = *rule; !rest.empty();) {
             const std::size_t dot = rest.find('.');
             const std::string_view label = rest.substr(0, dot);
-            Label entry{code_points_of(label), {}, {}, {}};
-            if (!label.empty() && !std::all_of(label.begin(), label.end(), [](char c) {
-                    return static_cast<unsigned char>(c) < 0x80;
-                })) {
-                for (std::size_t i = 0; i < entry.code_points.size(); ++i) {
-                    entry.flags.push_back(static_cast<unsigned char>(i % 2));
-                }
-                entry.text = punycode(entry, nullptr);
-                entry.text_flagged = punycode(entry, entry.flags.data());
-                labels.push_back(entry);
-            }
-            const std::string local = in_1252(entry.code_points);
-            in_cp1252 = local.empty() && !label.empty() ? "" : in_cp1252 + local + ".";
-            if (in_cp1252.empty()) {
-                break;
-            }
             rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
-        }
-        if (!in_cp1252.empty()) {
-            in_cp1252.pop_back();
-            cp1252_names.local.push_back(in_cp1252);
+            if (std::all_of(label.begin(), label.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+                continue;
+            }
+            Label entry{code_points_of(label), {}, {}, {}};
+            for (std::size_t i = 0; i < entry.code_points.size(); ++i) {
+                entry.flags.push_back(static_cast<unsigned char>(i % 2));
+            }
+            entry.text = punycode(entry, nullptr);
+            entry.text_flagged = punycode(entry, entry.flags.data());
+            labels.push_back(entry);
         }
     }
     for (const char *const *rule = ascii_rules; *rule != nullptr; ++rule) {

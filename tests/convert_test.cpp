@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,17 @@ struct Case {
     const char *converted;
 };
 
+// Each name converts successfully to its expected form and length.
+void expect_converted(std::span<const Case> cases,
+                      Result (*convert)(const std::string &, uint32_t)) {
+    for (const Case &c : cases) {
+        const Result r = convert(c.name, 512);
+        EXPECT_EQ(r.ok, 1) << c.name;
+        EXPECT_EQ(r.name, c.converted) << c.name;
+        EXPECT_EQ(r.size, std::string(c.converted).size()) << c.name;
+    }
+}
+
 TEST(ToAce, Codepage1252) {
     USE_CODEPAGE(1252);
     const Case cases[] = {
@@ -85,12 +97,7 @@ TEST(ToAce, Codepage1252) {
         {"a\x01\xE4", "xn--a\n-wia"},
         {"a.b.c.d.e.f.g.h.", "a.b.c.d.e.f.g.h"},
     };
-    for (const Case &c : cases) {
-        const Result r = to_ace(c.name);
-        EXPECT_EQ(r.ok, 1) << c.name;
-        EXPECT_EQ(r.name, c.converted) << c.name;
-        EXPECT_EQ(r.size, std::string(c.converted).size()) << c.name;
-    }
+    expect_converted(cases, to_ace);
 }
 
 TEST(ToAce, CapacityCountsEveryDotAndTheNul) {
@@ -151,12 +158,7 @@ TEST(FromAce, Codepage1252) {
         {"", ""},
         {"xn--0zwm56d", "??"}, // characters 1252 lacks
     };
-    for (const Case &c : cases) {
-        const Result r = from_ace(c.name);
-        EXPECT_EQ(r.ok, 1) << c.name;
-        EXPECT_EQ(r.name, c.converted) << c.name;
-        EXPECT_EQ(r.size, std::string(c.converted).size()) << c.name;
-    }
+    expect_converted(cases, from_ace);
 }
 
 TEST(FromAce, BadPunycodeLeavesTheSizeAndKeepsTheCodeAfterSuccess) {

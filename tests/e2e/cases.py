@@ -1,11 +1,14 @@
 """The table of end-to-end cases and the DNS records they run against.
 
-A case: program, arguments, code page (the locale's, in which operands and
-output are written), expected standard output exactly, expected exit status,
-and, where the program's own message matters, standard error exactly.
-In expected output "@: " stands for a trace prefix, {argv0} for the program
-path as the program sees it, {oem} and {acp_name} for what the platform
-reports for the code page.
+A case: program, arguments, code page (the locale's, in which operands,
+standard input and output are written), expected standard output exactly,
+expected exit status, and, where the program's own message matters, standard
+error exactly; standard input when the program reads it. Texts are written
+in the code page; bytes are taken as they are. In expected output "@: "
+stands for a trace prefix, {argv0} for the program path as the program sees
+it, {oem} and {acp_name} for what the platform reports for the code page,
+{no_translation} for the system's words for a character that a code page
+cannot convert.
 """
 
 from typing import NamedTuple
@@ -20,6 +23,8 @@ class Case(NamedTuple):
     stderr: str = None
     needs_resolver: bool = True
     nameless: bool = False  # reverse lookups answer with an entry without a name
+    stdin: object = None  # str or bytes; None: no standard input
+    windows_only: bool = False  # the operands come from Windows's wide command line
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -228,4 +233,26 @@ CASES = [
     Case("demo", ["192.0.2.8"], 932,
          resolving("192.0.2.8") + f'raw ACE: "xn--fsq{"a" * 49}.example"\n'
          "IDNA error: Host name does not fit in the buffer\n", -1),
+]
+
+FULLWIDTH = "ｇｏｏｇｌｅ.com"  # what best fit turns into google.com
+
+CASES += [
+    # ---- Windows: operands from the wide command line, exactly in the code page in force
+    offline("demo", [FULLWIDTH], 1252, "", -1,
+            "demo: the host name or address has a character that code page 1252 cannot write\n",
+            windows_only=True),
+    offline("demo", ["-c", "1251", "bücher.example"], 1252, "", -1,
+            "demo: the host name or address has a character that code page 1251 cannot write\n",
+            windows_only=True),
+    # the operand is converted into the code page of -c, not the ANSI one
+    Case("demo", ["-c", "1251", "пример.example"], 1252,
+         b"Resolving `" + "пример.example".encode("cp1251") + b"'...192.0.2.3\n", 0,
+         windows_only=True),
+    offline("demo-2", [FULLWIDTH], 1252, "", -1,
+            "demo-2: the host name has a character that code page 1252 cannot write\n",
+            windows_only=True),
+    offline("demo-2", ["пример.example"], 1252, "", -1,
+            "demo-2: the host name has a character that code page 1252 cannot write\n",
+            windows_only=True),
 ]

@@ -31,7 +31,8 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_LABEL_TOO_LONG, "Label longer than 255 bytes"},
         {IDNA_ERR_DECODED_TOO_LONG, "Decoded label longer than 255 bytes"},
         {IDNA_ERR_NO_ROOM, "Host name does not fit in the buffer"},
-        {13, "Unknown 13"},
+        {IDNA_ERR_CONTROL_CHARACTER, "Decoded label holds a control character"},
+        {14, "Unknown 14"},
         {-1, "Unknown -1"},
         {INT32_MIN, "Unknown -2147483648"},
     };
@@ -56,8 +57,8 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
     EXPECT_EQ(system_text.rfind("Unknown", 0), std::string::npos) << system_text;
 
     // The text lives in one buffer that the next such call replaces.
-    IDNA_strerror(13);
-    EXPECT_STREQ(text, "Unknown 13");
+    IDNA_strerror(14);
+    EXPECT_STREQ(text, "Unknown 14");
     idna_system_error = saved;
 }
 

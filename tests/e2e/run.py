@@ -66,7 +66,7 @@ NATIVE_NAMES = {
 
 # The system's words for a character that a code page cannot convert.
 WINE_NO_TRANSLATION = "No Unicode translation."
-NATIVE_NO_TRANSLATION = "Invalid or incomplete multibyte or wide character"
+NATIVE_NO_TRANSLATION = "The code page and Unicode have no mapping for this character."
 
 TRACE_PREFIX = re.compile(rb"[a-z_]+(?:\.cpp)?\(\d+\): ")
 

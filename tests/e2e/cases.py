@@ -39,11 +39,35 @@ RECORDS = {  # ACE name -> address, as A and PTR records
 }
 # 192.0.2.99 has no name; every other name is unknown.
 
+# Names of the lookups of both address families (lookup_test.cpp): an A
+# record, an AAAA record or both, each address with its PTR record.
+DUAL_STACK = {
+    "four.example": "192.0.2.20",
+    "six.example": "2001:db8::21",
+    "both.example": "192.0.2.22,2001:db8::22",
+    "xn--caf-dma.example": "192.0.2.23,2001:db8::23",  # café
+}
+
+# Names under SERVFAIL_DOMAIN are answered by a second server, whose answers
+# carry no signatures although a trust anchor of the first says they must:
+# the first server answers SERVFAIL.
+SERVFAIL_DOMAIN = "servfail.example"
+UNSIGNED_SERVER = "127.0.0.2"
+MADE_UP_DIGEST = "0123456789ABCDEF" * 4
+
 
 def dnsmasq_config():
     lines = ["no-resolv", "no-hosts", "listen-address=127.0.0.1", "bind-interfaces",
-             "local=/#/"]
+             "local=/#/", "dnssec", f"server=/{SERVFAIL_DOMAIN}/{UNSIGNED_SERVER}"]
+    lines += [f"trust-anchor={zone},12345,8,2,{MADE_UP_DIGEST}" for zone in (".", SERVFAIL_DOMAIN)]
     lines += [f"host-record={name},{address}" for name, address in RECORDS.items()]
+    lines += [f"host-record={name},{addresses}" for name, addresses in DUAL_STACK.items()]
+    return "\n".join(lines) + "\n"
+
+
+def unsigned_config():
+    lines = ["no-resolv", "no-hosts", f"listen-address={UNSIGNED_SERVER}", "bind-interfaces",
+             "local=/#/", f"host-record=x.{SERVFAIL_DOMAIN},192.0.2.30"]
     return "\n".join(lines) + "\n"
 
 

@@ -3,11 +3,14 @@
 
 Group "offline" holds the cases that resolve nothing; group "resolver" needs
 a DNS server (and so does a test program given with --run, which then runs
-in place of the table): as root the runner re-executes itself inside a private mount
-and network namespace, brings up lo, puts its own resolv.conf, nsswitch.conf
-and hosts over the system's and starts dnsmasq on 127.0.0.1 with the
-records of cases.py. Nothing leaves the namespace. Not as root, the group
-reports itself skipped (exit status 77).
+in place of the table): as root the runner re-executes itself inside a
+private mount and network namespace, brings up lo, puts its own
+resolv.conf, nsswitch.conf and hosts over the system's and starts dnsmasq
+on 127.0.0.1 with the records of cases.py, and a second one behind it on
+127.0.0.2 whose answers fail the first one's checks. With --server-stopped
+the first is stopped again before the test program runs. Nothing leaves
+the namespace. Not as root, the group reports itself skipped (exit status
+77).
 
 The Windows build runs under Wine (--wine names the wrapper). A code page of
 the table becomes a locale for the process: natively LC_ALL=<lang>.CP<n>
@@ -26,6 +29,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 import cases
@@ -187,8 +191,32 @@ def namespace_skip_reason():
     return None
 
 
-def with_dns_server(body):
-    """Inside the namespace: private resolver files and dnsmasq around body."""
+def start_dnsmasq(scratch, name, config):
+    """Starts dnsmasq with the config; returns its pid."""
+    (scratch / f"{name}.conf").write_text(config)
+    pid_file = scratch / f"{name}.pid"
+    # dnsmasq forks once its socket is bound, so it answers on return.
+    subprocess.run(["dnsmasq", f"--conf-file={scratch / name}.conf", f"--pid-file={pid_file}",
+                    "--user=root", "--group=root"], check=True)
+    return int(pid_file.read_text())
+
+
+def stop(pid):
+    """Stops a daemon (not our child) and waits until it is gone."""
+    os.kill(pid, 15)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.01)
+    sys.exit(f"dnsmasq {pid} did not stop")
+
+
+def with_dns_server(body, server_stopped):
+    """Inside the namespace: private resolver files and dnsmasq around body
+    (stopped before body runs when server_stopped)."""
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     with tempfile.TemporaryDirectory(prefix="idna-e2e-") as scratch:
         scratch = Path(scratch)
@@ -200,16 +228,15 @@ def with_dns_server(body):
         for name, text in files.items():
             (scratch / name).write_text(text)
             subprocess.run(["mount", "--bind", str(scratch / name), f"/etc/{name}"], check=True)
-        config = scratch / "dnsmasq.conf"
-        config.write_text(cases.dnsmasq_config())
-        pid_file = scratch / "dnsmasq.pid"
-        # dnsmasq forks once its socket is bound, so it answers on return.
-        subprocess.run(["dnsmasq", f"--conf-file={config}", f"--pid-file={pid_file}",
-                        "--user=root", "--group=root"], check=True)
+        servers = [start_dnsmasq(scratch, "unsigned", cases.unsigned_config()),
+                   start_dnsmasq(scratch, "dnsmasq", cases.dnsmasq_config())]
         try:
+            if server_stopped:
+                stop(servers.pop())
             return body()
         finally:
-            os.kill(int(pid_file.read_text()), 15)
+            for pid in servers:
+                os.kill(pid, 15)
 
 
 def main():
@@ -219,6 +246,10 @@ def main():
     parser.add_argument("--group", choices=("offline", "resolver"), required=True)
     parser.add_argument("--nameless", help="preload library that answers without a name")
     parser.add_argument("--run", help="test program to run against the DNS server instead")
+    parser.add_argument("--server-stopped", action="store_true",
+                        help="stop the DNS server before the test program runs; the program "
+                             "finds IDNA_E2E_SERVER=stopped in its environment")
+    parser.add_argument("arguments", nargs="*", help="the test program's arguments, after --")
     options = parser.parse_args()
 
     locales = options.prefix.parent / "e2e-locales"
@@ -228,12 +259,13 @@ def main():
     if options.group == "offline":
         return run_cases(build, "offline")
     if options.run:
-        command = ([options.wine] if options.wine else []) + [options.run]
-        body = lambda: subprocess.run(command).returncode
+        command = ([options.wine] if options.wine else []) + [options.run] + options.arguments
+        env = dict(os.environ, IDNA_E2E_SERVER="stopped" if options.server_stopped else "up")
+        body = lambda: subprocess.run(command, env=env).returncode
     else:
         body = lambda: run_cases(build, "resolver")
     if os.environ.get(IN_NAMESPACE):
-        return with_dns_server(body)
+        return with_dns_server(body, options.server_stopped)
     reason = namespace_skip_reason()
     if reason:
         print("SKIP: " + reason)

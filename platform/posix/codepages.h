@@ -105,11 +105,10 @@ void set_last_error(uint32_t error);
 
 // ---- UTF-8 ----------------------------------------------------------------
 
-// The first character of bytes[0..length) as UTF-16; the bytes it took, or
-// 0 when they do not start with a whole, well-formed character.
-std::size_t utf8_decode(const char *bytes, std::size_t length, uint16_t (&units)[2],
-                        int &units_written);
+// The first character of bytes[0..length) as its code point; the bytes it
+// took, or 0 when they do not start with a whole, well-formed character.
+std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point);
 
-// One character, a code unit or a surrogate pair, into out (room for 4
-// bytes); a lone surrogate becomes U+FFFD. Returns the bytes written.
-std::size_t utf8_encode(const uint16_t *units, int count, char *out);
+// One code point into out (room for 4 bytes); a surrogate or a code point
+// beyond U+10FFFF becomes U+FFFD. Returns the bytes written.
+std::size_t utf8_encode(uint32_t code_point, char *out);

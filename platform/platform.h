@@ -97,8 +97,8 @@ uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size);
 
 // ---- Console ------------------------------------------------------------
 
-// Makes standard output and standard error write line ends as the program
-// gives them, so that both builds write the same bytes.
+// Makes standard input, output and error pass line ends as they are, so
+// that both builds read and write the same bytes.
 void platform_untranslated_stdio();
 
 // ---- The lock -----------------------------------------------------------

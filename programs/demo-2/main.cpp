@@ -4,12 +4,14 @@
 #include "idna.h"
 #include "platform/net.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 #include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,6 +24,7 @@ namespace {
 
 int main(int argc, char **argv) {
     platform_untranslated_stdio();
+    platform_arguments(argc, argv);
     int debug_count = 0;
     for (int option; (option = getopt(argc, argv, "dh?")) != -1;) {
         if (option != 'd') {
@@ -32,9 +35,17 @@ int main(int argc, char **argv) {
     if (optind >= argc) {
         usage();
     }
-    const char *name = argv[optind];
 
     winsock_start();
+    // The name exactly as typed, in the code page the library will use.
+    std::string operand;
+    if (!platform_exact_argument(argv[optind], 0, operand)) {
+        std::fprintf(stderr,
+                     "demo-2: the host name has a character that code page %u cannot write\n",
+                     static_cast<unsigned>(platform_ansi_codepage()));
+        return -1;
+    }
+    const char *name = operand.c_str();
     // The lookup buffer holds the name's ACE form; a name that cannot fit
     // is refused rather than cut.
     if (std::strlen(name) >= IDNA_LOOKUP_BUFFER_SIZE) {

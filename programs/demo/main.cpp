@@ -4,12 +4,14 @@
 #include "idna.h"
 #include "platform/net.h"
 #include "platform/platform.h"
+#include "platform/program.h"
 
 #include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -90,6 +92,7 @@ int resolve_address(uint32_t address) {
 
 int main(int argc, char **argv) {
     platform_untranslated_stdio();
+    platform_arguments(argc, argv);
     const char *program = argv[0];
     uint16_t code_page = 0;
     for (int option; (option = getopt(argc, argv, "c:dh?")) != -1;) {
@@ -107,15 +110,24 @@ int main(int argc, char **argv) {
     if (optind >= argc) {
         usage(program);
     }
-    const char *operand = argv[optind];
 
     winsock_start();
     if (!IDNA_init(code_page)) {
         std::printf("%s\n", IDNA_strerror(idna_last_error));
         return -1;
     }
+    // The operand exactly as typed, in the code page in force.
+    std::string operand;
+    if (!platform_exact_argument(argv[optind], code_page, operand)) {
+        const uint32_t in_force = code_page != 0 ? code_page : platform_ansi_codepage();
+        std::fprintf(stderr,
+                     "demo: the host name or address has a character that code page %u cannot "
+                     "write\n",
+                     static_cast<unsigned>(in_force));
+        return -1;
+    }
     char name[name_capacity];
-    if (!copy_name(name, operand)) {
+    if (!copy_name(name, operand.c_str())) {
         std::fprintf(stderr, "demo: host name or address longer than %u bytes\n",
                      name_capacity - 1);
         return -1;

@@ -1,11 +1,14 @@
 """The table of end-to-end cases and the DNS records they run against.
 
-A case: program, arguments, code page (the locale's, in which operands and
-output are written), expected standard output exactly, expected exit status,
-and, where the program's own message matters, standard error exactly.
-In expected output "@: " stands for a trace prefix, {argv0} for the program
-path as the program sees it, {oem} and {acp_name} for what the platform
-reports for the code page.
+A case: program, arguments, code page (the locale's, in which operands,
+standard input and output are written), expected standard output exactly,
+expected exit status, and, where the program's own message matters, standard
+error exactly; standard input when the program reads it. Texts are written
+in the code page; bytes are taken as they are. In expected output "@: "
+stands for a trace prefix, {argv0} for the program path as the program sees
+it, {oem} and {acp_name} for what the platform reports for the code page,
+{no_translation} for the system's words for a character that a code page
+cannot convert.
 """
 
 from typing import NamedTuple
@@ -20,6 +23,8 @@ class Case(NamedTuple):
     stderr: str = None
     needs_resolver: bool = True
     nameless: bool = False  # reverse lookups answer with an entry without a name
+    stdin: object = None  # str or bytes; None: no standard input
+    windows_only: bool = False  # the operands come from Windows's wide command line
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -252,4 +257,134 @@ CASES = [
     Case("demo", ["192.0.2.8"], 932,
          resolving("192.0.2.8") + f'raw ACE: "xn--fsq{"a" * 49}.example"\n'
          "IDNA error: Host name does not fit in the buffer\n", -1),
+]
+
+# ---- idna: the bulk converter; it resolves nothing
+
+
+def idna_usage(code_page):
+    return ("Usage: idna [-a | -f] [-c N] [name...]\n"
+            "Converts each name, or each line of standard input, to its ACE form or back.\n"
+            "  -a, --to-ace       to the ACE form (the default)\n"
+            "  -f, --from-ace     from the ACE form into the code page\n"
+            f"  -c, --codepage=N   the code page of the names (default: {code_page}, the system's)\n"
+            "  -h, --help         this text\n"
+            "  -V, --version      the version\n")
+
+
+def idna_refused(problem, code_page=1252):
+    return Case("idna", problem[0], code_page, "", 2, f"idna: {problem[1]}\n" + idna_usage(code_page),
+                needs_resolver=False)
+
+
+def failed(*lines):
+    """Standard error for the failed lines, given as (number, reason)."""
+    return "".join(f"idna: line {number}: {reason}\n" for number, reason in lines)
+
+
+NINE_LABELS = "a.b.c.d.e.f.g.h.i"
+LONG_LABEL = "x" * 256
+MORE_THAN_8 = "Host name has more than 8 labels"
+LABEL_OVER_255 = "Label longer than 255 bytes"
+BAD_PUNYCODE = "Bad Punycode input"
+CODE_PAGE_REFUSED = "Illegal or no Codepage defined"
+FULLWIDTH = "ｇｏｏｇｌｅ.com"  # what best fit turns into google.com
+
+
+def idna(args, code_page, stdout, status=0, stderr="", stdin=None, **kwargs):
+    return Case("idna", args, code_page, stdout, status, stderr, needs_resolver=False, stdin=stdin,
+                **kwargs)
+
+
+CASES += [
+    # ---- operands, both directions, in each code page
+    idna(["bücher.example"], 1252, "xn--bcher-kva.example\n"),
+    idna(["-a", "-c", "1252", "X.Bücher.Y.", "münchen.café.example"], 1252,
+         "X.xn--bcher-kva.Y\nxn--mnchen-3ya.xn--caf-dma.example\n"),
+    idna(["-f", "xn--mnchen-3ya.xn--caf-dma.example", "XN--bcher-kva", "xn--"], 1252,
+         "münchen.café.example\nXN--bcher-kva\nxn--\n"),
+    idna(["-c", "1251", "пример.example"], 1251, "xn--e1afmkfd.example\n"),
+    idna(["--from-ace", "--codepage=1251", "xn--e1afmkfd.example"], 1251, "пример.example\n"),
+    idna(["--codepage", "932", "--to-ace", "例え.example", "ｇｏｏｇｌｅ.com"], 932,
+         "xn--r8jz45g.example\nxn--qi7cdauna.com\n"),
+    idna(["-fc932", "xn--r8jz45g.example"], 932, "例え.example\n"),
+    idna(["пример.ελληνικά.例え", "-"], 65001, "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g\n-\n"),
+    idna(["-f", "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g"], 65001, "пример.ελληνικά.例え\n"),
+    # the last of -a and -f counts; "--" ends the options
+    idna(["-f", "-a", "--", "-f", "bücher"], 1252, "-f\nxn--bcher-kva\n"),
+    idna(["-c", "0", "bücher"], 1252, "xn--bcher-kva\n"),
+    # each refused name fails its own line and the rest go on
+    idna([NINE_LABELS, "plain.example", LONG_LABEL, "bücher", ""], 1252,
+         "\nplain.example\n\nxn--bcher-kva\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255))),
+    idna(["-f", "xn--x.example", "xn--bcher-kva"], 1252, "\nbücher\n", 1,
+         failed((1, BAD_PUNYCODE))),
+    # ---- standard input: LF and CRLF, an empty line, a last line without a line end
+    idna([], 1252, "xn--bcher-kva.example\nplain\n\nxn--mnchen-3ya\n",
+         stdin="bücher.example\r\nplain\n\nmünchen"),
+    idna(["-f", "-c", "1251"], 1251, "пример.example\n\nplain\n",
+         stdin="xn--e1afmkfd.example\r\n\r\nplain\r\n"),
+    idna(["-c", "932"], 932, "xn--r8jz45g.example\nxn--qi7cdauna.com\n", stdin="例え.example\nｇｏｏｇｌｅ.com\n"),
+    idna(["-f"], 932, "例え\n", stdin="xn--r8jz45g"),
+    idna([], 65001, "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g\n", stdin="пример.ελληνικά.例え\r\n"),
+    idna(["-f"], 65001, "bücher.example\n", stdin="xn--bcher-kva.example\n"),
+    # no input, no output; an empty line stays one
+    idna([], 1252, "", stdin=""),
+    idna([], 1252, "\n", stdin="\n"),
+    # a NUL byte, an overlong line (its end is still found), each refused name
+    idna([], 1252, "\nok\n", 1, failed((1, "Line holds a NUL byte")), stdin="a\0b.example\nok\n"),
+    idna([], 1252, "\n\nxn--bcher-kva\n\n", 1,
+         failed((1, LABEL_OVER_255), (2, MORE_THAN_8), (4, "Line holds a NUL byte")),
+         stdin="a" * 70000 + "\r\n" + "a." * 5000 + "\nbücher\n" + "b" * 9000 + "\0\n"),
+    idna([], 1252, "\nplain\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255)),
+         stdin=f"{NINE_LABELS}\nplain\n{LONG_LABEL}"),
+    idna(["-f"], 1252, "\nbücher\n", 1, failed((1, BAD_PUNYCODE)), stdin="xn--bcher-kv\nxn--bcher-kva"),
+    # a byte that is no character of the code page (in an English locale, for
+    # the system's words)
+    idna(["-c", "932"], 1252, "\nxn--r8jz45g\n", 1, failed((1, "{no_translation}")),
+         stdin=b"\x81.example\n\x97\xe1\x82\xa6\n"),
+    # the encoder writes a control character as a line feed; a CR would end
+    # the output line: neither is written
+    idna([], 1252, "\n\nok\n", 1,
+         failed((1, "Result would hold a line end"), (2, "Result would hold a line end")),
+         stdin="\x01ü\nok\r\r\nok"),
+    # ---- options: help, version, unknown options, bad and refused code pages
+    idna(["-h"], 1252, idna_usage(1252)),
+    idna(["--help", "-x"], 1251, idna_usage(1251)),
+    idna(["-V"], 1252, "idna 1.1.0\n"),
+    idna(["--version"], 932, "idna 1.1.0\n"),
+    idna_refused((["-x", "plain"], "unknown option `-x'")),
+    idna_refused((["-ax"], "unknown option `-x'")),
+    idna_refused((["--ace", "plain"], "unknown option `--ace'"), 1251),
+    idna_refused((["--to-ace=yes"], "option takes no value: `--to-ace=yes'")),
+    idna_refused((["-c"], "option needs a code page: `-c'")),
+    idna_refused((["--codepage"], "option needs a code page: `--codepage'")),
+    idna_refused((["-c", "abc", "plain"], "bad code page `abc'")),
+    idna_refused((["--codepage=-1252"], "bad code page `-1252'")),
+    idna(["-c", "12345", "plain"], 1252, "", 2, f"idna: code page 12345: {CODE_PAGE_REFUSED}\n"),
+    idna(["--codepage=65537"], 1252, "", 2, f"idna: code page 65537: {CODE_PAGE_REFUSED}\n",
+         stdin="plain\n"),
+    idna(["-c", "99999999999", "plain"], 1252, "", 2,
+         f"idna: code page 99999999999: {CODE_PAGE_REFUSED}\n"),
+    # ---- Windows: operands from the wide command line, exactly in the code page in force
+    idna([FULLWIDTH, "bücher"], 1252, "\nxn--bcher-kva\n", 1, failed((1, "{no_translation}")),
+         windows_only=True),
+    idna(["-c", "1252", "пример.example"], 1252, "\n", 1, failed((1, "{no_translation}")),
+         windows_only=True),
+    idna(["-c", "1251", "пример.example"], 1252, "xn--e1afmkfd.example\n", windows_only=True),
+    offline("demo", [FULLWIDTH], 1252, "", -1,
+            "demo: the host name or address has a character that code page 1252 cannot write\n",
+            windows_only=True),
+    offline("demo", ["-c", "1251", "bücher.example"], 1252, "", -1,
+            "demo: the host name or address has a character that code page 1251 cannot write\n",
+            windows_only=True),
+    # the operand is converted into the code page of -c, not the ANSI one
+    Case("demo", ["-c", "1251", "пример.example"], 1252,
+         b"Resolving `" + "пример.example".encode("cp1251") + b"'...192.0.2.3\n", 0,
+         windows_only=True),
+    offline("demo-2", [FULLWIDTH], 1252, "", -1,
+            "demo-2: the host name has a character that code page 1252 cannot write\n",
+            windows_only=True),
+    offline("demo-2", ["пример.example"], 1252, "", -1,
+            "demo-2: the host name has a character that code page 1252 cannot write\n",
+            windows_only=True),
 ]

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the installed demo and demo-2 against the table of cases in cases.py.
+"""Runs the installed demo, demo-2 and idna against the table of cases in
+cases.py.
 
 Group "offline" holds the cases that resolve nothing; group "resolver" needs
 a DNS server (and so does a test program given with --run, which then runs
@@ -67,6 +68,10 @@ NATIVE_NAMES = {
     65001: "65001 (UTF-8)",
 }
 
+# The system's words for a character that a code page cannot convert.
+WINE_NO_TRANSLATION = "No Unicode translation."
+NATIVE_NO_TRANSLATION = "The code page and Unicode have no mapping for this character."
+
 TRACE_PREFIX = re.compile(rb"[a-z_]+(?:\.cpp)?\(\d+\): ")
 
 
@@ -76,11 +81,13 @@ class Build:
         self.locales = locales
         self.nameless = nameless
         suffix = ".exe" if wine else ""
-        self.programs = {p: prefix / "bin" / (p + suffix) for p in ("demo", "demo-2")}
+        self.programs = {p: prefix / "bin" / (p + suffix) for p in ("demo", "demo-2", "idna")}
 
     def skip_reason(self, case):
         if case.nameless and (self.wine or not self.nameless):
             return "the fixture for entries without a name preloads into native programs only"
+        if case.windows_only and not self.wine:
+            return "only Windows converts the wide command line into the code page"
         return WINE_SKIP.get(case.code_page) if self.wine else None
 
     def argv0(self, program):
@@ -92,7 +99,8 @@ class Build:
             oem, name = WINE_CODE_PAGES[code_page]
         else:
             oem, name = code_page, NATIVE_NAMES[code_page]
-        return {"{argv0}": self.argv0(program), "{oem}": str(oem), "{acp_name}": name}
+        return {"{argv0}": self.argv0(program), "{oem}": str(oem), "{acp_name}": name,
+                "{no_translation}": WINE_NO_TRANSLATION if self.wine else NATIVE_NO_TRANSLATION}
 
     def run(self, case):
         lang, codec = CODE_PAGES[case.code_page]
@@ -109,7 +117,9 @@ class Build:
             executable = self.programs[case.program]
             if case.nameless:
                 env["LD_PRELOAD"] = self.nameless
-        result = subprocess.run(args, executable=executable, env=env, stdin=subprocess.DEVNULL,
+        stdin = case.stdin.encode(codec) if isinstance(case.stdin, str) else case.stdin
+        result = subprocess.run(args, executable=executable, env=env, input=stdin,
+                                stdin=subprocess.DEVNULL if stdin is None else None,
                                 capture_output=True, timeout=120)
         return result, codec
 
@@ -148,11 +158,18 @@ def check(build, case):
     if reason:
         return "skip", reason
     result, codec = build.run(case)
-    expected = case.stdout
-    for key, value in build.placeholders(case.program, case.code_page).items():
-        expected = expected.replace(key, value)
-    expected = expected.encode(codec)
-    stderr = case.stderr.encode(codec) if case.stderr is not None else None
+    placeholders = build.placeholders(case.program, case.code_page)
+
+    def encoded(text):
+        """Expected text with its placeholders filled, in the code page."""
+        if text is None or isinstance(text, bytes):
+            return text
+        for key, value in placeholders.items():
+            text = text.replace(key, value)
+        return text.encode(codec)
+
+    expected = encoded(case.stdout)
+    stderr = encoded(case.stderr)
     stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
     faults = []
     if stdout != expected:
@@ -172,7 +189,9 @@ def run_cases(build, group):
     counts = {"pass": 0, "fail": 0, "skip": 0}
     for case, (verdict, text) in zip(selected, verdicts):
         counts[verdict] += 1
-        print(f"{verdict.upper():4} [{case.code_page}] {case.program} {' '.join(case.args)[:70]}")
+        stdin = " <" + repr(case.stdin)[:30] if case.stdin is not None else ""
+        print(f"{verdict.upper():4} [{case.code_page}] {case.program} "
+              f"{' '.join(case.args)[:70]}{stdin}")
         if text:
             print("     " + text.replace("\n", "\n     "))
     print(f"{counts['pass']} passed, {counts['fail']} failed, {counts['skip']} skipped")

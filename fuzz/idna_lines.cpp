@@ -1,0 +1,103 @@
+// The idna command's line loop on arbitrary standard input.
+//
+// Input: a mode byte (bits 0-2: the code page; bit 3: from ACE; bit 4:
+// flush after each line), a byte for the most each read hands over (1 to
+// 256 bytes, 0: as much as asked for), then the bytes of standard input.
+//
+// Checked: the loop ends done, having written one output line per input
+// line, in order (a line ends with LF, a CR before it or before the end of
+// the input is dropped, a last line without LF counts). Each line gives
+// what the conversion gives for the whole line: its result, or an empty
+// line and the conversion's reason under the line's number. A line with a
+// NUL byte fails with line_has_nul; a line longer than max_line_length
+// fails with the reason the conversion gives for the whole line.
+#include "check.h"
+#include "common/line_loop.h"
+#include "idna/convert.h"
+#include "names.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct failure {
+    uint64_t number;
+    std::string reason;
+    bool operator==(const failure &) const = default;
+};
+
+struct memory_io {
+    std::string_view input;
+    std::size_t most_per_read;
+    std::string output;
+    std::vector<failure> failures;
+};
+
+std::ptrdiff_t read_input(void *context, char *buffer, std::size_t size) {
+    auto &io = *static_cast<memory_io *>(context);
+    const std::size_t count = std::min({size, io.input.size(), io.most_per_read});
+    std::memcpy(buffer, io.input.data(), count);
+    io.input.remove_prefix(count);
+    return static_cast<std::ptrdiff_t>(count);
+}
+
+bool write_output(void *context, const char *bytes, std::size_t size) {
+    static_cast<memory_io *>(context)->output.append(bytes, size);
+    return true;
+}
+
+void record_failure(void *context, uint64_t number, std::string_view reason) {
+    static_cast<memory_io *>(context)->failures.push_back({number, std::string(reason)});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7))};
+    const std::string_view input(reinterpret_cast<const char *>(data + 2), size - 2);
+
+    memory_io io{input, data[1] == 0 ? SIZE_MAX : data[1], {}, {}};
+    const line_io sink{read_input, write_output, record_failure, &io, (data[0] & 16) != 0};
+    const auto out = std::make_unique<line_writer>(sink);
+    FUZZ_CHECK(run_line_loop(sink, *out, convert_line, &how) == loop_end::done);
+    FUZZ_CHECK(out->any_failed() == !io.failures.empty());
+
+    std::string expected;
+    std::vector<failure> failures;
+    const auto result = std::make_unique<line_result>();
+    uint64_t number = 0;
+    for (std::string_view rest = input; !rest.empty();) {
+        const std::size_t lf = rest.find('\n');
+        std::string line(rest.substr(0, lf));
+        rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        ++number;
+        bool ok = false;
+        if (line.find('\0') != std::string::npos) {
+            result->set(line_has_nul);
+        } else {
+            ok = convert_line(&how, line, *result);
+            if (ok && line.size() > max_line_length) {
+                ok = false;
+                result->set(line_too_long);
+            }
+        }
+        if (ok) {
+            expected.append(result->view());
+        } else {
+            failures.push_back({number, std::string(result->view())});
+        }
+        expected += '\n';
+    }
+    FUZZ_CHECK(io.output == expected);
+    FUZZ_CHECK(io.failures == failures);
+    return 0;
+}

@@ -1,0 +1,158 @@
+#include "line_loop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+void line_result::set(std::string_view words) {
+    // The system's texts end with a line end.
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) {
+        words.remove_suffix(1);
+    }
+    length = std::min(words.size(), sizeof text);
+    std::memcpy(text, words.data(), length);
+}
+
+bool line_writer::put(uint64_t number, bool ok, const line_result &result) {
+    const std::size_t length = ok ? result.length : 0;
+    if (length + 1 > sizeof buffer_ - used_ && !flush()) {
+        return false;
+    }
+    std::memcpy(buffer_ + used_, result.text, length);
+    used_ += length;
+    buffer_[used_++] = '\n';
+    if (!ok) {
+        failed_ = true;
+        io_.fail(io_.context, number, result.view());
+    }
+    return !io_.flush_each_line || flush();
+}
+
+bool line_writer::flush() {
+    const std::size_t used = used_;
+    used_ = 0;
+    return used == 0 || io_.write(io_.context, buffer_, used);
+}
+
+namespace {
+
+constexpr std::size_t chunk = 65536;
+
+class reader {
+  public:
+    reader(const line_io &io, line_writer &out, line_work work, const void *context, uint64_t first)
+        : io_(io), out_(out), work_(work), context_(context), number_(first) {}
+
+    loop_end run() {
+        for (;;) {
+            if (!out_.flush()) {
+                return loop_end::write_failed;
+            }
+            // The start of an unfinished line stays in front of the chunk.
+            const std::ptrdiff_t got = io_.read(io_.context, buffer_ + held_, chunk);
+            if (got < 0) {
+                return loop_end::read_failed;
+            }
+            if (got == 0) {
+                break;
+            }
+            if (!take(held_ + static_cast<std::size_t>(got))) {
+                return loop_end::write_failed;
+            }
+        }
+        // The last line, without a line end.
+        if ((skipping_ || held_ > 0) && !line(buffer_, held_)) {
+            return loop_end::write_failed;
+        }
+        return out_.flush() ? loop_end::done : loop_end::write_failed;
+    }
+
+  private:
+    // Handles the complete lines in buffer_[0..size) and keeps the rest.
+    bool take(std::size_t size) {
+        char *at = buffer_;
+        char *const end = buffer_ + size;
+        while (char *lf =
+                   static_cast<char *>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) {
+            if (!line(at, static_cast<std::size_t>(lf - at))) {
+                return false;
+            }
+            at = lf + 1;
+        }
+        const auto rest = static_cast<std::size_t>(end - at);
+        if (skipping_) {
+            skip(at, rest);
+            held_ = 0;
+        } else if (rest > max_line_length) {
+            // Too long to be a name: keep its start for the reason, drop
+            // the rest up to the line end.
+            skipping_ = true;
+            nul_ = std::memchr(at, '\0', max_line_length) != nullptr;
+            std::memcpy(start_, at, max_line_length);
+            skip(at + max_line_length, rest - max_line_length);
+            held_ = 0;
+        } else {
+            std::memmove(buffer_, at, rest);
+            held_ = rest;
+        }
+        return true;
+    }
+
+    void skip(const char *bytes, std::size_t size) {
+        nul_ = nul_ || std::memchr(bytes, '\0', size) != nullptr;
+    }
+
+    // The line bytes[0..size), or the rest of the line being skipped.
+    bool line(char *bytes, std::size_t size) {
+        if (skipping_) {
+            skip(bytes, size);
+            skipping_ = false;
+            bool ok = false;
+            if (nul_) {
+                result_.set(line_has_nul);
+            } else {
+                start_[max_line_length] = '\0';
+                ok = work_(context_, {start_, max_line_length}, result_);
+                if (ok) {
+                    result_.set(line_too_long);
+                }
+            }
+            return out_.put(number_++, false, result_);
+        }
+        if (size > 0 && bytes[size - 1] == '\r') {
+            --size;
+        }
+        bool ok = false;
+        if (std::memchr(bytes, '\0', size) != nullptr) {
+            result_.set(line_has_nul);
+        } else {
+            bytes[size] = '\0';
+            ok = work_(context_, {bytes, size}, result_);
+        }
+        return out_.put(number_++, ok, result_);
+    }
+
+    const line_io &io_;
+    line_writer &out_;
+    line_work work_;
+    const void *context_;
+    uint64_t number_;
+    line_result result_;
+    // An unfinished line of at most max_line_length bytes, then a chunk,
+    // then room for the NUL after a last line.
+    char buffer_[max_line_length + chunk + 1];
+    std::size_t held_ = 0;
+    // The start of a line too long to keep, while its rest is skipped.
+    char start_[max_line_length + 1];
+    bool skipping_ = false;
+    bool nul_ = false;
+};
+
+} // namespace
+
+loop_end run_line_loop(const line_io &io, line_writer &out, line_work work, const void *context,
+                       uint64_t first) {
+    // Its buffers are too large for a thread's stack.
+    const auto loop = std::make_unique<reader>(io, out, work, context, first);
+    return loop->run();
+}

@@ -1,0 +1,21 @@
+// The work of the idna command on one name: to its ACE form or back, in
+// a code page, with the library's re-entrant conversions.
+#pragma once
+
+#include "common/line_loop.h"
+
+#include <cstdint>
+#include <string_view>
+
+struct conversion {
+    bool to_ace = true;
+    uint32_t code_page = 0; // 0: the system's ANSI code page
+};
+
+// The reason for a result that would end the output line early or hide
+// its end.
+inline constexpr std::string_view result_has_line_end = "Result would hold a line end";
+
+// A line_work: context is a conversion. On failure the result holds the
+// library's words for the reason.
+bool convert_line(const void *context, std::string_view name, line_result &result);

@@ -1,0 +1,215 @@
+// idna: host names in a code page to their ACE form and back, given as
+// operands or line by line on standard input.
+#include "common/line_loop.h"
+#include "convert.h"
+#include "idna.h"
+#include "platform/platform.h"
+#include "platform/program.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char *usage_text =
+    "Usage: idna [-a | -f] [-c N] [name...]\n"
+    "Converts each name, or each line of standard input, to its ACE form or back.\n"
+    "  -a, --to-ace       to the ACE form (the default)\n"
+    "  -f, --from-ace     from the ACE form into the code page\n"
+    "  -c, --codepage=N   the code page of the names (default: %u, the system's)\n"
+    "  -h, --help         this text\n"
+    "  -V, --version      the version\n";
+
+void usage(std::FILE *to) {
+    std::fprintf(to, usage_text, static_cast<unsigned>(IDNA_default_codepage()));
+}
+
+[[noreturn]] void refuse(const char *problem, std::string_view what) {
+    std::fprintf(stderr, "idna: %s `%.*s'\n", problem, static_cast<int>(what.size()), what.data());
+    usage(stderr);
+    std::exit(2);
+}
+
+// A code page as the library takes it: a decimal number of an installed
+// code page, 0 for the system's.
+uint32_t code_page_of(const char *value) {
+    const std::string_view text = value;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        refuse("bad code page", text);
+    }
+    uint64_t number = 0;
+    for (const char digit : text) {
+        number = number * 10 + static_cast<unsigned>(digit - '0');
+        if (number > UINT32_MAX) {
+            break;
+        }
+    }
+    char empty[1];
+    uint32_t length = 0;
+    if (number > UINT32_MAX ||
+        IDNA_convert_to_ACE_r(static_cast<uint32_t>(number), "", empty, sizeof empty, &length) ==
+            IDNA_ERR_BAD_CODEPAGE) {
+        char words[IDNA_ERROR_TEXT_SIZE];
+        std::fprintf(stderr, "idna: code page %s: %s\n", value,
+                     IDNA_strerror_r(IDNA_ERR_BAD_CODEPAGE, words, sizeof words));
+        std::exit(2);
+    }
+    return static_cast<uint32_t>(number);
+}
+
+[[noreturn]] void help() {
+    usage(stdout);
+    std::exit(std::fflush(stdout) == 0 ? 0 : 2);
+}
+
+[[noreturn]] void version() {
+    std::printf("idna %s\n", IDNA_VERSION_STRING);
+    std::exit(std::fflush(stdout) == 0 ? 0 : 2);
+}
+
+// Parses the options in front of the operands (up to "--" or the first
+// argument that is not an option) and returns the index of the first
+// operand.
+int parse_options(int argc, char **argv, conversion &how) {
+    int at = 1;
+    for (; at < argc; ++at) {
+        const char *argument = argv[at];
+        if (argument[0] != '-' || argument[1] == '\0') {
+            break;
+        }
+        if (std::strcmp(argument, "--") == 0) {
+            return at + 1;
+        }
+        if (argument[1] == '-') {
+            std::string_view name = argument + 2;
+            const char *value = nullptr;
+            if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+                value = argument + 2 + equals + 1;
+                name = name.substr(0, equals);
+            }
+            if (name == "codepage") {
+                if (value == nullptr) {
+                    if (at + 1 == argc) {
+                        refuse("option needs a code page:", argument);
+                    }
+                    value = argv[++at];
+                }
+                how.code_page = code_page_of(value);
+                continue;
+            }
+            if (value != nullptr &&
+                (name == "to-ace" || name == "from-ace" || name == "help" || name == "version")) {
+                refuse("option takes no value:", argument);
+            }
+            if (name == "to-ace") {
+                how.to_ace = true;
+            } else if (name == "from-ace") {
+                how.to_ace = false;
+            } else if (name == "help") {
+                help();
+            } else if (name == "version") {
+                version();
+            } else {
+                refuse("unknown option", argument);
+            }
+            continue;
+        }
+        for (const char *letter = argument + 1; *letter != '\0'; ++letter) {
+            if (*letter == 'c') {
+                // The value is the rest of the argument, or the next one.
+                const char *value = letter[1] != '\0' ? letter + 1
+                                    : at + 1 < argc   ? argv[++at]
+                                                      : nullptr;
+                if (value == nullptr) {
+                    refuse("option needs a code page:", "-c");
+                }
+                how.code_page = code_page_of(value);
+                break;
+            }
+            switch (*letter) {
+            case 'a':
+                how.to_ace = true;
+                break;
+            case 'f':
+                how.to_ace = false;
+                break;
+            case 'h':
+                help();
+            case 'V':
+                version();
+            default: {
+                const char option[] = {'-', *letter};
+                refuse("unknown option", {option, sizeof option});
+            }
+            }
+        }
+    }
+    return at;
+}
+
+// ---- Standard input and output
+
+std::ptrdiff_t read_stdin(void *, char *buffer, std::size_t size) {
+    return platform_read_stdin(buffer, size);
+}
+
+bool write_stdout(void *, const char *bytes, std::size_t size) {
+    return platform_write_stdout(bytes, size);
+}
+
+void report(void *, uint64_t number, std::string_view reason) {
+    std::fprintf(stderr, "idna: line %" PRIu64 ": %.*s\n", number, static_cast<int>(reason.size()),
+                 reason.data());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    platform_untranslated_stdio();
+    platform_arguments(argc, argv);
+    conversion how;
+    const int first = parse_options(argc, argv, how);
+
+    const line_io io{read_stdin, write_stdout, report, nullptr, platform_stdout_is_terminal()};
+    const auto out = std::make_unique<line_writer>(io);
+    loop_end end = loop_end::done;
+    if (first < argc) {
+        const auto result = std::make_unique<line_result>();
+        std::string name;
+        for (int at = first; at < argc && end == loop_end::done; ++at) {
+            bool ok = false;
+            if (platform_exact_argument(argv[at], how.code_page, name)) {
+                ok = convert_line(&how, name, *result);
+            } else {
+                // The operand has a character the code page cannot write.
+                char words[IDNA_ERROR_TEXT_SIZE];
+                result->set(IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words));
+            }
+            if (!out->put(static_cast<uint64_t>(at - first + 1), ok, *result)) {
+                end = loop_end::write_failed;
+            }
+        }
+        if (end == loop_end::done && !out->flush()) {
+            end = loop_end::write_failed;
+        }
+    } else {
+        end = run_line_loop(io, *out, convert_line, &how);
+    }
+    switch (end) {
+    case loop_end::read_failed:
+        std::fprintf(stderr, "idna: cannot read standard input: %s\n", std::strerror(errno));
+        return 2;
+    case loop_end::write_failed:
+        std::fprintf(stderr, "idna: cannot write standard output: %s\n", std::strerror(errno));
+        return 2;
+    case loop_end::done:
+        break;
+    }
+    return out->any_failed() ? 1 : 0;
+}

@@ -99,7 +99,9 @@ template <std::size_t Size> class output {
             return false;
         }
         char *at = target_ + written_;
-        std::memcpy(at, prefix.data(), prefix.size());
+        if (!prefix.empty()) {
+            std::memcpy(at, prefix.data(), prefix.size());
+        }
         std::memcpy(at + prefix.size(), text.data(), text.size());
         at[prefix.size() + text.size()] = '.';
         written_ += static_cast<uint32_t>(length);

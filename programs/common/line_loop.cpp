@@ -40,7 +40,7 @@ constexpr std::size_t chunk = 65536;
 
 class reader {
   public:
-    reader(const line_io &io, line_writer &out, line_work work, const void *context, uint64_t first)
+    reader(const line_io &io, line_sink &out, line_work work, const void *context, uint64_t first)
         : io_(io), out_(out), work_(work), context_(context), number_(first) {}
 
     loop_end run() {
@@ -133,7 +133,7 @@ class reader {
     }
 
     const line_io &io_;
-    line_writer &out_;
+    line_sink &out_;
     line_work work_;
     const void *context_;
     uint64_t number_;
@@ -150,7 +150,7 @@ class reader {
 
 } // namespace
 
-loop_end run_line_loop(const line_io &io, line_writer &out, line_work work, const void *context,
+loop_end run_line_loop(const line_io &io, line_sink &out, line_work work, const void *context,
                        uint64_t first) {
     // Its buffers are too large for a thread's stack.
     const auto loop = std::make_unique<reader>(io, out, work, context, first);

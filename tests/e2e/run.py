@@ -25,11 +25,14 @@ prefix "file(line): " masked as "@: ".
 import argparse
 import concurrent.futures
 import os
+import pty
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
 import time
 from pathlib import Path
 
@@ -73,6 +76,9 @@ WINE_NO_TRANSLATION = "No Unicode translation."
 NATIVE_NO_TRANSLATION = "The code page and Unicode have no mapping for this character."
 
 TRACE_PREFIX = re.compile(rb"[a-z_]+(?:\.cpp)?\(\d+\): ")
+# A progress line of idna -r, and the spaces that clear it.
+PROGRESS = re.compile(rb"\ridna: (\d+) of (\d+) names done, (\d+) failed")
+PROGRESS_CLEARED = re.compile(rb"\r *\r")
 
 
 class Build:
@@ -88,6 +94,8 @@ class Build:
             return "the fixture for entries without a name preloads into native programs only"
         if case.windows_only and not self.wine:
             return "only Windows converts the wide command line into the code page"
+        if case.terminal and self.wine:
+            return "Wine's server keeps a terminal open after the program ends"
         return WINE_SKIP.get(case.code_page) if self.wine else None
 
     def argv0(self, program):
@@ -118,10 +126,43 @@ class Build:
             if case.nameless:
                 env["LD_PRELOAD"] = self.nameless
         stdin = case.stdin.encode(codec) if isinstance(case.stdin, str) else case.stdin
+        if case.terminal:
+            return run_on_terminal(args, executable, env, stdin), codec
         result = subprocess.run(args, executable=executable, env=env, input=stdin,
                                 stdin=subprocess.DEVNULL if stdin is None else None,
                                 capture_output=True, timeout=120)
         return result, codec
+
+
+def run_on_terminal(args, executable, env, stdin):
+    """Runs with standard error on a pseudo-terminal that passes the bytes
+    unchanged; gives back what was written to it as stderr."""
+    master, slave = pty.openpty()
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.ONLCR
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    chunks = []
+
+    def drain():
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:  # the program ended and closed the terminal
+                break
+            if not data:
+                break
+            chunks.append(data)
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    try:
+        result = subprocess.run(args, executable=executable, env=env, input=stdin,
+                                stdout=subprocess.PIPE, stderr=slave, timeout=120)
+    finally:
+        os.close(slave)
+        reader.join()
+        os.close(master)
+    return subprocess.CompletedProcess(args, result.returncode, result.stdout, b"".join(chunks))
 
 
 def make_wine_locales(folder):
@@ -172,12 +213,20 @@ def check(build, case):
     stderr = encoded(case.stderr)
     stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
     faults = []
+    got_stderr = result.stderr
+    if case.terminal:
+        shown = [tuple(map(int, numbers)) for numbers in PROGRESS.findall(got_stderr)]
+        if not shown:
+            faults.append("no progress line on the terminal")
+        if any(not failed <= done <= read for done, read, failed in shown):
+            faults.append(f"progress lines that do not add up: {shown}")
+        got_stderr = PROGRESS_CLEARED.sub(b"", PROGRESS.sub(b"", got_stderr))
     if stdout != expected:
         faults.append(difference("stdout", expected, stdout))
     if result.returncode != case.status & 0xFF:
         faults.append(f"exit status {result.returncode}, expected {case.status & 0xFF}")
-    if stderr is not None and result.stderr != stderr:
-        faults.append(difference("stderr", stderr, result.stderr))
+    if stderr is not None and got_stderr != stderr:
+        faults.append(difference("stderr", stderr, got_stderr))
     return ("fail", "\n".join(faults)) if faults else ("pass", "")
 
 

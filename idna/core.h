@@ -51,12 +51,15 @@ inline constexpr std::size_t max_ace_name =
 inline constexpr std::size_t max_decoded_name = max_labels * (max_label_size + 1);
 
 struct label {
-    std::string_view text;
+    const char *data;
+    uint32_t size;
     bool high; // holds a byte of 0x80 or above
+
+    std::string_view text() const { return {data, size}; }
 };
 
 struct label_list {
-    label labels[max_labels];
+    label labels[max_labels]; // the first count of them
     std::size_t count = 0;
 };
 
@@ -75,7 +78,7 @@ template <typename Observer> int32_t split(const char *name, label_list &list, O
         }
         const auto length = static_cast<std::size_t>(end - at);
         too_long = too_long || length > max_label_size;
-        list.labels[list.count++] = {{at, length}, (bits & 0x80u) != 0};
+        list.labels[list.count++] = {at, static_cast<uint32_t>(length), (bits & 0x80u) != 0};
         at = *end == '.' ? end + 1 : end;
     }
     observer.split(name, list.count);
@@ -83,6 +86,26 @@ template <typename Observer> int32_t split(const char *name, label_list &list, O
         return IDNA_ERR_LABEL_TOO_LONG;
     }
     return *at != '\0' ? IDNA_ERR_TOO_MANY_LABELS : IDNA_ERR_OK;
+}
+
+// The labels from i on that the conversion leaves as they are, up to the
+// next one that converted tells to convert: one text with the dots between
+// them. i moves past them.
+template <typename Converted>
+std::string_view unchanged_run(const label_list &list, std::size_t &i, Converted converted) {
+    const label &first = list.labels[i];
+    std::size_t last = i;
+    while (last + 1 < list.count && !converted(list.labels[last + 1])) {
+        ++last;
+    }
+    i = last + 1;
+    const label &end = list.labels[last];
+    return {first.data, static_cast<std::size_t>(end.data + end.size - first.data)};
+}
+
+// A label of the prefix, recognised in lower case only, and more.
+inline bool is_ace(const label &label) {
+    return label.size > ace_prefix.size() && label.text().starts_with(ace_prefix);
 }
 
 // The result, written label by label, each followed by a dot, into out; in
@@ -165,24 +188,31 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
     }
 
     // Zero flags: the encoder writes the label's letters in lower case.
-    unsigned char case_flags[max_label_size];
-    std::memset(case_flags, 0, count);
+    static constexpr unsigned char lower_case[max_label_size] = {};
     uint32_t length = punycode_capacity;
-    const int status = punycode_encode(count, code_points, case_flags, &length, text);
+    const int status = punycode_encode(count, code_points, lower_case, &length, text);
     int32_t error = IDNA_ERR_OK;
     if (status != PUNYCODE_SUCCESS) {
         error = status + 2;
         length = 0;
     }
-    uint32_t i = 0;
-    for (; i < length; ++i) {
+    // As a rule the text is printable ASCII as it stands.
+    bool printable = true;
+    for (uint32_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            error = IDNA_ERR_PUNYCODE_RESULT;
-            observer.punycode_result(c);
-            break;
+        printable &= c >= 0x20 && c < 0x7F;
+    }
+    uint32_t i = length;
+    if (!printable) {
+        for (i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80) {
+                error = IDNA_ERR_PUNYCODE_RESULT;
+                observer.punycode_result(c);
+                break;
+            }
+            text[i] = printable_ascii_map[c];
         }
-        text[i] = printable_ascii_map[c];
     }
     text[i] = '\0';
     observer.encoded(status, length, text);
@@ -198,19 +228,20 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
         return error;
     }
     output<max_ace_name> result(name, out, capacity);
-    for (std::size_t i = 0; i < list.count; ++i) {
+    for (std::size_t i = 0; i < list.count;) {
         const label &label = list.labels[i];
         bool fits = false;
         if (label.high) {
             char text[punycode_capacity + 1];
             uint32_t text_length = 0;
             if (const int32_t error =
-                    encode_label(code_page, label.text, text, text_length, observer)) {
+                    encode_label(code_page, label.text(), text, text_length, observer)) {
                 return error;
             }
             fits = result.append(ace_prefix, {text, text_length});
+            ++i;
         } else {
-            fits = result.append({}, label.text);
+            fits = result.append({}, unchanged_run(list, i, [](const auto &l) { return l.high; }));
         }
         if (!fits) {
             observer.no_room();
@@ -286,20 +317,22 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
         return error;
     }
     output<max_decoded_name> result(name, out, capacity);
-    for (std::size_t i = 0; i < list.count; ++i) {
-        std::string_view text = list.labels[i].text;
+    for (std::size_t i = 0; i < list.count;) {
+        std::string_view text;
         char decoded[max_label_size + 1];
-        // The prefix is recognised in lower case only. (Not substr: its
-        // range check would need the C++ runtime.)
-        if (text.size() > ace_prefix.size() && text.starts_with(ace_prefix)) {
-            const std::string_view punycode(text.data() + ace_prefix.size(),
-                                            text.size() - ace_prefix.size());
+        if (is_ace(list.labels[i])) {
+            // Not substr: its range check would need the C++ runtime.
+            const std::string_view punycode(list.labels[i].data + ace_prefix.size(),
+                                            list.labels[i].size - ace_prefix.size());
             std::size_t decoded_length = 0;
             if (const int32_t error =
                     decode_label(code_page, punycode, decoded, decoded_length, observer)) {
                 return error;
             }
             text = {decoded, decoded_length};
+            ++i;
+        } else {
+            text = unchanged_run(list, i, is_ace);
         }
         if (!result.append({}, text)) {
             return IDNA_ERR_NO_ROOM;

@@ -62,8 +62,10 @@ template <typename Convert> int run_locked(Convert convert) {
         return 0;
     }
     platform_lock_enter(idna_lock);
+    platform_codepage code_page;
+    platform_codepage_get(idna_code_page, code_page);
     tracer trace;
-    const int32_t error = convert(platform_codepage_get(idna_code_page), trace);
+    const int32_t error = convert(code_page, trace);
     if (error != IDNA_ERR_OK) {
         idna_last_error = error;
     }

@@ -24,12 +24,10 @@ struct silent {
 // takes unchecked too.
 int32_t codepage_of(uint32_t number, platform_codepage &code_page) {
     if (number == 0) {
-        number = platform_ansi_codepage() & 0xFFFFu;
-    } else if (!platform_is_installed_codepage(number)) {
-        return IDNA_ERR_BAD_CODEPAGE;
+        platform_codepage_get(platform_ansi_codepage() & 0xFFFFu, code_page);
+        return IDNA_ERR_OK;
     }
-    code_page = platform_codepage_get(number);
-    return IDNA_ERR_OK;
+    return platform_codepage_get(number, code_page) ? IDNA_ERR_OK : IDNA_ERR_BAD_CODEPAGE;
 }
 
 } // namespace

@@ -33,13 +33,12 @@ struct platform_codepage {
     const void *detail; // the layer's own set-up of the code page, if any
 };
 
-// The code page for the label conversions, set up on first use; safe in any
-// thread. The conversions fail in a code page this build cannot convert.
-platform_codepage platform_codepage_get(uint32_t number);
-
-// True for a code page that platform_enum_installed_codepages lists and that
-// is valid, as IDNA_init requires; safe in any thread.
-bool platform_is_installed_codepage(uint32_t number);
+// Makes code_page the code page of this number for the label conversions,
+// set up on first use; safe in any thread. Returns true for a code page
+// that platform_enum_installed_codepages lists and that is valid, as
+// IDNA_init requires; the conversions fail in one this build cannot
+// convert.
+bool platform_codepage_get(uint32_t number, platform_codepage &code_page);
 
 // The most bytes one character takes in any code page.
 inline constexpr std::size_t platform_max_character_size = 4;

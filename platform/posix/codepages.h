@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -80,14 +81,28 @@ inline constexpr codepage_entry codepages[] = {
     {65001, codepage_route::utf8, "UTF-8", "65001 (UTF-8)"},
 };
 
-// The enumeration lists the table in its order, and lookups search it.
+// The enumeration lists the table in its order.
 static_assert(std::ranges::adjacent_find(codepages, std::ranges::greater_equal{},
                                          &codepage_entry::number) == std::end(codepages));
 
+// The entries by their number modulo codepage_slots, which no two numbers
+// of the table share: -1 for a slot without one.
+inline constexpr uint32_t codepage_slots = 206;
+inline constexpr auto codepage_slot_table = [] {
+    std::array<int8_t, codepage_slots> slots{};
+    std::ranges::fill(slots, int8_t{-1});
+    for (std::size_t i = 0; i < std::size(codepages); ++i) {
+        slots[codepages[i].number % codepage_slots] = static_cast<int8_t>(i);
+    }
+    return slots;
+}();
+static_assert(std::ranges::count_if(codepage_slot_table, [](int8_t i) { return i >= 0; }) ==
+              std::size(codepages));
+
 // The table's entry for a code page number, or null.
 inline const codepage_entry *find_codepage(uint32_t number) {
-    const auto found = std::ranges::lower_bound(codepages, number, {}, &codepage_entry::number);
-    return found != std::end(codepages) && found->number == number ? found : nullptr;
+    const int8_t index = codepage_slot_table[number % codepage_slots];
+    return index >= 0 && codepages[index].number == number ? &codepages[index] : nullptr;
 }
 
 // The entry of an installed code page (one that iconv converts to and from

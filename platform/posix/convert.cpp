@@ -305,27 +305,21 @@ const codepage_entry *installed_codepage(uint32_t number) {
 
 // ---- Whole labels ---------------------------------------------------------------
 
-platform_codepage platform_codepage_get(uint32_t number) {
-    return {number, ready_codepage(number)};
+bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
+    code_page = {number, ready_codepage(number)};
+    return code_page.detail != nullptr;
 }
 
-bool platform_is_installed_codepage(uint32_t number) {
-    return ready_codepage(number) != nullptr;
-}
+namespace {
 
-uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
-                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
-                                 std::size_t &used) {
-    const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
-    used = 0;
-    if (entry == nullptr) {
-        set_last_error(error_invalid_parameter);
-        return 0;
-    }
+// The characters of bytes[0..length) one by one through decode, which
+// returns the bytes of the character at its start, 0 for none.
+template <typename Decode>
+uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points, uint8_t *sizes,
+                    std::size_t &used, Decode decode) {
     uint32_t count = 0;
     while (used < length) {
-        const std::size_t size =
-            decode_character(*entry, bytes + used, length - used, code_points[count]);
+        const std::size_t size = decode(bytes + used, length - used, code_points[count]);
         if (size == 0) {
             set_last_error(error_no_unicode_translation);
             break;
@@ -339,6 +333,65 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
     return count;
 }
 
+// The code points one by one through encode, which writes one at out and
+// returns its bytes, while fewer than limit bytes are written.
+template <typename Encode>
+uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std::size_t limit,
+                    uint8_t *sizes, std::size_t &written, Encode encode) {
+    uint32_t done = 0;
+    for (; done < count && written < limit; ++done) {
+        const std::size_t size = encode(code_points[done], out + written);
+        if (size == 0) {
+            break;
+        }
+        if (sizes != nullptr) {
+            sizes[done] = static_cast<uint8_t>(size);
+        }
+        written += size;
+    }
+    return done;
+}
+
+} // namespace
+
+uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
+                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
+                                 std::size_t &used) {
+    const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
+    used = 0;
+    if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
+        return 0;
+    }
+    switch (route_of(*entry)) {
+    case codepage_route::utf8:
+        return decode_all(bytes, length, code_points, sizes, used,
+                          [](const char *at, std::size_t left, uint32_t &code_point) {
+                              const auto lead = static_cast<unsigned char>(*at);
+                              if (lead < 0x80) {
+                                  code_point = lead;
+                                  return std::size_t{1};
+                              }
+                              return utf8_decode(at, left, code_point);
+                          });
+    case codepage_route::byte_table: {
+        const codepage_state &state = states[index_of(*entry)];
+        return decode_all(bytes, length, code_points, sizes, used,
+                          [&state](const char *at, std::size_t, uint32_t &code_point) {
+                              const auto byte = static_cast<unsigned char>(*at);
+                              code_point = state.unit_of[byte];
+                              return std::size_t{state.mapped[byte] ? 1u : 0u};
+                          });
+    }
+    case codepage_route::iconv:
+        break;
+    }
+    return decode_all(bytes, length, code_points, sizes, used,
+                      [entry](const char *at, std::size_t left, uint32_t &code_point) {
+                          return decode_character(*entry, at, left, code_point);
+                      });
+}
+
 uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
                                    uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
                                    std::size_t &written) {
@@ -348,23 +401,49 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
         set_last_error(error_invalid_parameter);
         return 0;
     }
-    uint32_t done = 0;
-    for (; done < count && written < limit; ++done) {
-        uint16_t units[2];
-        const int unit_count = units_of(code_points[done], units);
-        char bytes[16];
-        const std::size_t size = encode_character(*entry, units, unit_count, bytes);
-        if (size > platform_max_character_size) {
-            set_last_error(error_insufficient_buffer);
-            break;
-        }
-        std::memcpy(out + written, bytes, size);
-        if (sizes != nullptr) {
-            sizes[done] = static_cast<uint8_t>(size);
-        }
-        written += size;
+    switch (route_of(*entry)) {
+    case codepage_route::utf8:
+        return encode_all(code_points, count, out, limit, sizes, written,
+                          [](uint32_t code_point, char *at) {
+                              if (code_point < 0x80) {
+                                  *at = static_cast<char>(code_point);
+                                  return std::size_t{1};
+                              }
+                              return utf8_encode(code_point, at);
+                          });
+    case codepage_route::byte_table: {
+        const codepage_state &state = states[index_of(*entry)];
+        return encode_all(code_points, count, out, limit, sizes, written,
+                          [&state, entry](uint32_t code_point, char *at) {
+                              if (code_point < 256 && state.byte_of_low_unit[code_point] >= 0) {
+                                  *at = static_cast<char>(state.byte_of_low_unit[code_point]);
+                                  return std::size_t{1};
+                              }
+                              uint16_t units[2];
+                              const int unit_count = units_of(code_point, units);
+                              char bytes[16];
+                              const std::size_t size =
+                                  encode_character(*entry, units, unit_count, bytes);
+                              std::memcpy(at, bytes, size);
+                              return size;
+                          });
     }
-    return done;
+    case codepage_route::iconv:
+        break;
+    }
+    return encode_all(
+        code_points, count, out, limit, sizes, written, [entry](uint32_t code_point, char *at) {
+            uint16_t units[2];
+            const int unit_count = units_of(code_point, units);
+            char bytes[16];
+            const std::size_t size = encode_character(*entry, units, unit_count, bytes);
+            if (size > platform_max_character_size) {
+                set_last_error(error_insufficient_buffer);
+                return std::size_t{0};
+            }
+            std::memcpy(at, bytes, size);
+            return size;
+        });
 }
 
 // ---- Single characters ------------------------------------------------------------

@@ -135,7 +135,8 @@ bool platform_is_valid_codepage(uint32_t code_page) {
     return IsValidCodePage(code_page) != 0;
 }
 
-bool platform_is_installed_codepage(uint32_t number) {
+bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
+    code_page = {number, nullptr};
     if (installed_listed.load(std::memory_order_acquire) != 2) {
         int expected = 0;
         if (installed_listed.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
@@ -151,10 +152,6 @@ bool platform_is_installed_codepage(uint32_t number) {
 }
 
 // ---- Whole labels ---------------------------------------------------------
-
-platform_codepage platform_codepage_get(uint32_t number) {
-    return {number, nullptr};
-}
 
 uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
                                  std::size_t length, uint32_t *code_points, uint8_t *sizes,

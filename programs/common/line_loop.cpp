@@ -21,11 +21,14 @@ bool line_writer::put(uint64_t number, bool ok, const line_result &result) {
     std::memcpy(buffer_ + used_, result.text, length);
     used_ += length;
     buffer_[used_++] = '\n';
+    if (io_.flush_each_line && !flush()) {
+        return false;
+    }
     if (!ok) {
         failed_ = true;
         io_.fail(io_.context, number, result.view());
     }
-    return !io_.flush_each_line || flush();
+    return true;
 }
 
 bool line_writer::flush() {

@@ -45,29 +45,28 @@ struct line_io {
     bool flush_each_line; // output goes to a terminal
 };
 
-// Where the outcome of each line goes, in input order.
-class line_sink {
-  public:
-    // Line number's outcome; false when writing failed.
-    virtual bool put(uint64_t number, bool ok, const line_result &result) = 0;
-    // Writes what is buffered; false when writing failed.
-    virtual bool flush() = 0;
-
-  protected:
-    ~line_sink() = default;
+// Where the loop hands the outcome of each line, in input order: put is
+// given line number's outcome, flush is called whenever the loop is about
+// to wait for input; both give false when writing failed.
+struct line_sink {
+    bool (*put)(void *context, uint64_t number, bool ok, const line_result &result);
+    bool (*flush)(void *context);
+    void *context;
 };
 
 // The output lines, buffered.
-class line_writer final : public line_sink {
+class line_writer {
   public:
     explicit line_writer(const line_io &io) : io_(io) {}
 
     // Output line number: the result's text on success; on failure an
     // empty line, so that output line N stays input line N's, and the
     // failure to io.fail. False when writing failed.
-    bool put(uint64_t number, bool ok, const line_result &result) override;
-    bool flush() override;
+    bool put(uint64_t number, bool ok, const line_result &result);
+    bool flush();
     bool any_failed() const { return failed_; }
+    // This writer as the loop's sink.
+    line_sink sink();
 
   private:
     const line_io &io_;
@@ -83,5 +82,5 @@ enum class loop_end { done, read_failed, write_failed };
 // it; a last line without a line end counts. Output is flushed whenever
 // the loop is about to wait for input, so that a program talking to this
 // one line by line gets each answer.
-loop_end run_line_loop(const line_io &io, line_sink &out, line_work work, const void *context,
+loop_end run_line_loop(const line_io &io, const line_sink &out, line_work work, const void *context,
                        uint64_t first = 1);

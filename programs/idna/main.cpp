@@ -243,13 +243,14 @@ int main(int argc, char **argv) {
     const auto out = std::make_unique<line_writer>(io);
     // With -r the lines go through the resolver on their way to out.
     std::unique_ptr<resolver> lookups;
-    line_sink *sink = out.get();
+    line_sink sink = out->sink();
     line_work work = convert_line;
     const void *context = &how;
     if (how.resolve) {
         start_lookups(how.code_page);
-        lookups = std::make_unique<resolver>(how, *out, jobs, platform_stderr_is_terminal());
-        sink = lookups.get();
+        lookups = std::make_unique<resolver>(how, *out, jobs, platform_stderr_is_terminal(),
+                                             io.flush_each_line);
+        sink = lookups->sink();
         work = resolver::convert;
         context = lookups.get();
     }
@@ -266,15 +267,15 @@ int main(int argc, char **argv) {
                 char words[IDNA_ERROR_TEXT_SIZE];
                 result->set(IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words));
             }
-            if (!sink->put(static_cast<uint64_t>(at - first + 1), ok, *result)) {
+            if (!sink.put(sink.context, static_cast<uint64_t>(at - first + 1), ok, *result)) {
                 end = loop_end::write_failed;
             }
         }
-        if (end == loop_end::done && !sink->flush()) {
+        if (end == loop_end::done && !sink.flush(sink.context)) {
             end = loop_end::write_failed;
         }
     } else {
-        end = run_line_loop(io, *sink, work, context);
+        end = run_line_loop(io, sink, work, context);
     }
     if (lookups != nullptr && !lookups->finish()) {
         end = loop_end::write_failed;

@@ -63,10 +63,12 @@ bool look_up(const char *name, line_result &result) {
 
 } // namespace
 
-resolver::resolver(const conversion &how, line_writer &out, unsigned jobs, bool progress)
+resolver::resolver(const conversion &how, line_writer &out, unsigned jobs, bool progress,
+                   bool output_on_terminal)
     : how_(how), out_(out), window_(2 * std::size_t{jobs}),
       slots_(std::make_unique<slot[]>(window_)),
-      pending_(std::make_unique<char[]>(max_line_length + 1)), progress_(progress) {
+      pending_(std::make_unique<char[]>(max_line_length + 1)), progress_(progress),
+      output_on_terminal_(output_on_terminal) {
     for (unsigned i = 0; i < jobs; ++i) {
         workers_.emplace_back([this] { work(); });
     }
@@ -85,6 +87,13 @@ bool resolver::convert(const void *context, std::string_view line, line_result &
     // line is at most max_line_length bytes, and a NUL follows it.
     std::memcpy(self.pending_.get(), line.data(), line.size() + 1);
     return true;
+}
+
+line_sink resolver::sink() {
+    return {[](void *self, uint64_t number, bool ok, const line_result &result) {
+                return static_cast<resolver *>(self)->put(number, ok, result);
+            },
+            [](void *) { return true; }, this};
 }
 
 bool resolver::put(uint64_t number, bool ok, const line_result &result) {
@@ -151,8 +160,8 @@ void resolver::write() {
         }
         slot &next = at(written_);
         lock.unlock();
-        if (!next.ok && progress_width_ != 0) {
-            show_progress(true); // the failure's message takes the line
+        if (progress_width_ != 0 && (!next.ok || output_on_terminal_)) {
+            show_progress(true); // the failure's message or the output takes the line
         }
         const bool wrote = out_.put(next.number, next.ok, next.result);
         lock.lock();
@@ -179,7 +188,7 @@ void resolver::show_progress(bool last) {
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (progress_width_ != 0 && now - shown_ < std::chrono::milliseconds(100)) {
+    if (now - shown_ < std::chrono::milliseconds(100)) {
         return;
     }
     shown_ = now;

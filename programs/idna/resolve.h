@@ -18,15 +18,18 @@ inline constexpr unsigned max_jobs = 256;
 
 inline constexpr std::string_view addresses_too_long = "Addresses do not fit in one output line";
 
-// A line_sink that resolves: put takes each line's conversion, a worker
+// A line sink that resolves: put takes each line's conversion, a worker
 // thread looks the name up, and a writer thread hands the outcomes to out in
 // input order. At most twice jobs lines are held at a time, so memory does
 // not grow with the input. While progress is set the writer keeps a
-// progress line on standard error. The lookup runs under IDNA_init with the
+// progress line on standard error, and takes it away for each failure's
+// message, and for each output line when output_on_terminal says that
+// standard output shows on the same terminal. The lookup runs under IDNA_init with the
 // conversion's code page, and Winsock started.
-class resolver final : public line_sink {
+class resolver {
   public:
-    resolver(const conversion &how, line_writer &out, unsigned jobs, bool progress);
+    resolver(const conversion &how, line_writer &out, unsigned jobs, bool progress,
+             bool output_on_terminal);
     ~resolver();
 
     // The line_work for resolving, context a resolver: converts the line
@@ -35,9 +38,10 @@ class resolver final : public line_sink {
 
     // Queues the line; waits while all slots are taken. False once writing
     // has failed.
-    bool put(uint64_t number, bool ok, const line_result &result) override;
-    // The writer writes as the answers come.
-    bool flush() override { return true; }
+    bool put(uint64_t number, bool ok, const line_result &result);
+    // This resolver as the loop's sink; its flush does nothing, since the
+    // writer writes as the answers come.
+    line_sink sink();
     // Waits for every queued line to be written; false when writing failed.
     bool finish();
 
@@ -55,6 +59,7 @@ class resolver final : public line_sink {
     std::unique_ptr<slot[]> slots_;
     std::unique_ptr<char[]> pending_; // the line of the last convert
     bool progress_;
+    bool output_on_terminal_;
     std::size_t progress_width_ = 0; // of the progress line on the terminal, 0: none
     std::chrono::steady_clock::time_point shown_;
 

@@ -190,7 +190,8 @@ IDNA_API const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size);
  *          tell it; IDNA_ERR_NOT_INITIALISED when a name needs converting
  *          before IDNA_init), or IDNA_ERR_NO_ROOM as said below.
  *   the resolver's failure as the Winsock number of the Windows calls, on
- *   both builds; the other build's EAI_ code that stands for it:
+ *   both builds (Winsock's name for it, and the C library's EAI_ codes
+ *   that the POSIX build reports as it):
  *   11001  WSAHOST_NOT_FOUND   EAI_NONAME    host not found
  *   11002  WSATRY_AGAIN        EAI_AGAIN     no answer for now (the name
  *                                            server failed or is down)

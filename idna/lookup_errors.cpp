@@ -6,12 +6,12 @@
 
 namespace {
 
-struct Lookup_error {
+struct lookup_words {
     int32_t number;
     const char *text;
 };
 
-constexpr Lookup_error lookup_errors[] = {
+constexpr lookup_words lookup_errors[] = {
     {platform_host_not_found, "Host not found"},
     {platform_try_again, "The name server gave no answer for now; try again"},
     {platform_no_recovery, "The name server failed for good"},
@@ -28,7 +28,7 @@ constexpr Lookup_error lookup_errors[] = {
 } // namespace
 
 const char *lookup_error_text(int32_t number) {
-    for (const Lookup_error &error : lookup_errors) {
+    for (const lookup_words &error : lookup_errors) {
         if (error.number == number) {
             return error.text;
         }

@@ -38,19 +38,22 @@ bool look_up(const char *name, line_result &result) {
     }
     std::size_t length = result.length;
     char separator = '\t';
-    for (const addrinfo *entry = list; entry != nullptr && error == 0; entry = entry->ai_next) {
+    for (const addrinfo *entry = list; entry != nullptr; entry = entry->ai_next) {
         char address[NI_MAXHOST];
         error = IDNA_getnameinfo(entry->ai_addr, static_cast<int>(entry->ai_addrlen), address,
                                  sizeof address, nullptr, 0, NI_NUMERICHOST);
-        const std::size_t size = std::strlen(address);
-        if (error == 0 && size + 1 > sizeof result.text - length) {
-            error = -1;
-        } else if (error == 0) {
-            result.text[length] = separator;
-            std::memcpy(result.text + length + 1, address, size);
-            length += size + 1;
-            separator = ' ';
+        if (error != 0) {
+            break;
         }
+        const std::size_t size = std::strlen(address);
+        if (size + 1 > sizeof result.text - length) {
+            error = -1;
+            break;
+        }
+        result.text[length] = separator;
+        std::memcpy(result.text + length + 1, address, size);
+        length += size + 1;
+        separator = ' ';
     }
     freeaddrinfo(list);
     if (error != 0) {
@@ -84,7 +87,11 @@ bool resolver::convert(const void *context, std::string_view line, line_result &
     if (!convert_line(&self.how_, line, result)) {
         return false;
     }
-    // line is at most max_line_length bytes, and a NUL follows it.
+    if (line.size() > max_line_length) { // an operand; no name converts at that length
+        result.set(line_too_long);
+        return false;
+    }
+    // A NUL follows line.
     std::memcpy(self.pending_.get(), line.data(), line.size() + 1);
     return true;
 }

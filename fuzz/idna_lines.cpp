@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     memory_io io{input, data[1] == 0 ? SIZE_MAX : data[1], {}, {}};
     const line_io sink{read_input, write_output, record_failure, &io, (data[0] & 16) != 0};
     const auto out = std::make_unique<line_writer>(sink);
-    FUZZ_CHECK(run_line_loop(sink, *out, convert_line, &how) == loop_end::done);
+    FUZZ_CHECK(run_line_loop(sink, out->sink(), convert_line, &how) == loop_end::done);
     FUZZ_CHECK(out->any_failed() == !io.failures.empty());
 
     std::string expected;

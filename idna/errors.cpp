@@ -65,6 +65,9 @@ const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size) {
         return buffer;
     }
     const char *words = constant_text(code);
+    if (words == nullptr) {
+        words = lookup_error_text(code);
+    }
     char text[IDNA_ERROR_TEXT_SIZE];
     if (words == nullptr) {
         variable_text(code, platform_last_error(), text, sizeof text);

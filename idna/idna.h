@@ -10,10 +10,15 @@
  *
  * Results: 1 for success, 0 for failure. A failure leaves its reason in
  * idna_last_error, which nothing ever resets; read it only after a call that
- * failed, and turn it into words with IDNA_strerror.
+ * failed, and turn it into words with IDNA_strerror. The re-entrant
+ * conversions (IDNA_convert_to_ACE_r, IDNA_convert_from_ACE_r) return the
+ * reason instead, and IDNA_strerror_r writes its words into the caller's
+ * buffer.
  *
- * Threads: the conversions serialise on one lock of the library and may be
- * called from several threads once IDNA_init has returned. IDNA_init,
+ * Threads: the re-entrant conversions and IDNA_strerror_r share nothing and
+ * may be called from any thread at any time, IDNA_init or not. The other
+ * conversions serialise on one lock of the library and may be called from
+ * several threads once IDNA_init has returned. IDNA_init,
  * idna_debug_level and idna_trace_hook are not guarded: set them up before
  * other threads convert. idna_last_error, and the system error number that
  * IDNA_strerror reads for IDNA_ERR_SYSTEM, are process-wide variables that
@@ -132,7 +137,9 @@ IDNA_API struct hostent *IDNA_gethostbyaddr(char *buffer, const char *address, i
  * name is NUL-terminated. The result and its NUL are written to out, at
  * most capacity bytes; out may be name itself or a separate buffer that
  * does not overlap it. On success *length receives the result's length
- * without the NUL. On failure *length is untouched and out is void.
+ * without the NUL. On failure *length is untouched and out is void. name,
+ * out and length must not be null. A code page number above 65535 is
+ * refused, as IDNA_init takes only 16 bits.
  *
  * Returns IDNA_ERR_OK or, for the same name and code page, exactly the code
  * that the legacy function leaves in idna_last_error:
@@ -159,23 +166,85 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
 
 /* Writes the words for code, NUL-terminated, into buffer (at most size
  * bytes) and returns buffer; safe in any thread at any time. code is an
- * idna_error or a lookup error number (see IDNA_getaddrinfo). For
- * IDNA_ERR_SYSTEM the words are the system's text for the calling thread's
- * last system error, as a failed re-entrant conversion in this thread left
- * it. A text longer than size - 1 bytes is not cut: buffer then holds the
- * empty string (and nothing is written when size is 0). */
+ * idna_error or a lookup error number (see IDNA_getaddrinfo); other codes
+ * give "Unknown" and the number. For IDNA_ERR_SYSTEM the words are the
+ * system's text for the calling thread's last system error, as a failed
+ * re-entrant conversion in this thread left it (ask before other system
+ * calls replace it; the call itself leaves it as it was). A text longer
+ * than size - 1 bytes is not cut: buffer then holds the empty string (and
+ * nothing is written when size is 0). */
 IDNA_API const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size);
 
 /* ---- Lookups of both address families --------------------------------
  *
- * (error numbers, ownership and what they share: documented with their
- * implementation)
+ * The system's getaddrinfo and getnameinfo (Winsock 2's on Windows, the C
+ * library's elsewhere) with the host name in the code page set by
+ * IDNA_init. Arguments, hints, flags (AI_*, NI_*) and the address list are
+ * the system's: include <ws2tcpip.h> or <netdb.h> to use them, and on
+ * Windows start Winsock (WSAStartup) first, as for the system's calls.
+ *
+ * Both return 0 on success, else one error number:
+ *   1..13  an idna_error: the conversion between the code page and ACE
+ *          failed (as IDNA_convert_to_ACE_r and IDNA_convert_from_ACE_r
+ *          tell it; IDNA_ERR_NOT_INITIALISED when a name needs converting
+ *          before IDNA_init), or IDNA_ERR_NO_ROOM as said below.
+ *   the resolver's failure as the Winsock number of the Windows calls, on
+ *   both builds (Winsock's name for it, and the C library's EAI_ codes
+ *   that the POSIX build reports as it):
+ *   11001  WSAHOST_NOT_FOUND   EAI_NONAME    host not found
+ *   11002  WSATRY_AGAIN        EAI_AGAIN     no answer for now (the name
+ *                                            server failed or is down)
+ *   11003  WSANO_RECOVERY      EAI_FAIL, EAI_SYSTEM and any other
+ *   11004  WSANO_DATA          EAI_NODATA, EAI_ADDRFAMILY  the host has no
+ *                                            address of the family asked for
+ *   10022  WSAEINVAL           EAI_BADFLAGS  bad flags
+ *   10044  WSAESOCKTNOSUPPORT  EAI_SOCKTYPE  bad socket type
+ *   10047  WSAEAFNOSUPPORT     EAI_FAMILY    bad address family or length
+ *   10109  WSATYPE_NOT_FOUND   EAI_SERVICE   service unknown for the type
+ *   10055  WSAENOBUFS          EAI_MEMORY    out of memory (Winsock's own
+ *                                            EAI_MEMORY, 8, would read as
+ *                                            IDNA_ERR_SYSTEM, so both builds
+ *                                            report 10055 instead)
+ *   10014  WSAEFAULT           EAI_OVERFLOW  the service buffer is too small
+ *   10093  WSANOTINITIALISED   (Windows only) Winsock was not started
+ *   Windows may return other Winsock numbers of its own; they pass
+ *   unchanged. IDNA_strerror_r gives the words for all of these.
+ *
+ * Threads: any number of threads may call them at once. They take no lock,
+ * keep no state, allocate nothing themselves and leave idna_last_error
+ * alone; they share only what IDNA_init writes (the code page and whether
+ * it has run), which they read, so IDNA_init must not run meanwhile. Any
+ * other sharing is the system resolver's.
  */
 struct addrinfo;
 struct sockaddr;
 
+/* Resolves name as given and, when that fails with 11001..11004 and the
+ * name holds a byte of 0x80 or above, its ACE form. name may be null for a
+ * service alone. On success *result receives the system's list, which the
+ * caller frees with the system's freeaddrinfo; on failure *result is left
+ * as it was.
+ *
+ * With AI_CANONNAME in hints the canonical name (on the first entry) is
+ * given in the code page: the converted name is written over the
+ * resolver's ACE text, within the bytes that text and its NUL take, so
+ * that freeaddrinfo frees it as its own. In a single-byte code page it
+ * always fits. In a multi-byte one (932, UTF-8) the local form can be the
+ * longer: then the lookup fails with IDNA_ERR_NO_ROOM and frees the list,
+ * rather than give a name cut or left in ACE form. A canonical name
+ * without an ACE label is left as the resolver gave it. */
 IDNA_API int IDNA_getaddrinfo(const char *name, const char *service, const struct addrinfo *hints,
                               struct addrinfo **result);
+
+/* Resolves address (as the system's getnameinfo) and writes the host name,
+ * converted from ACE into the code page, NUL-terminated, into host (at
+ * most host_size bytes). A name that does not fit is never cut: the call
+ * fails with IDNA_ERR_NO_ROOM. On any failure host is left as it was;
+ * nothing is ever written past host_size. A name without an ACE label
+ * (also an address given as text, NI_NUMERICHOST or no name found without
+ * NI_NAMEREQD) is given as the resolver wrote it. host null or host_size 0
+ * asks for no host name; service and service_size go to the system
+ * unchanged. */
 IDNA_API int IDNA_getnameinfo(const struct sockaddr *address, int address_length, char *host,
                               uint32_t host_size, char *service, uint32_t service_size, int flags);
 

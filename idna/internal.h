@@ -14,6 +14,10 @@ extern uint32_t idna_code_page;    // the code page in force, 0 before IDNA_init
 extern platform_lock idna_lock;    // serialises the conversions
 extern bool idna_lock_ready;       // idna_lock is set up (IDNA_init .. exit)
 
+// The words for an error number of the address lookups; null for any other
+// number.
+const char *lookup_error_text(int32_t number);
+
 // ---- Tracing ------------------------------------------------------------
 
 // Flushes standard output when the hook is the runtime library's printf.

@@ -1,12 +1,14 @@
 // Name resolution and network start-up. Brings in the system's socket
-// declarations (hostent, in_addr, inet_addr, inet_ntoa, AF_INET,
-// INADDR_NONE) so that callers need no system header of their own.
+// declarations (hostent, addrinfo, sockaddr_in, sockaddr_in6, in_addr,
+// inet_addr, inet_ntoa, AF_INET, AF_INET6, INADDR_NONE, the AI_ and NI_
+// flags) so that callers need no system header of their own.
 #pragma once
 
 #include <cstdint>
 
 #if defined(_WIN32)
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -19,6 +21,14 @@ inline constexpr int platform_host_not_found = 11001; // WSAHOST_NOT_FOUND
 inline constexpr int platform_try_again = 11002;      // WSATRY_AGAIN
 inline constexpr int platform_no_recovery = 11003;    // WSANO_RECOVERY
 inline constexpr int platform_no_data = 11004;        // WSANO_DATA
+// and those of the address lookups' arguments and resources.
+inline constexpr int platform_bad_pointer = 10014;     // WSAEFAULT: a buffer too small
+inline constexpr int platform_bad_flags = 10022;       // WSAEINVAL
+inline constexpr int platform_bad_socket_type = 10044; // WSAESOCKTNOSUPPORT
+inline constexpr int platform_bad_family = 10047;      // WSAEAFNOSUPPORT
+inline constexpr int platform_no_memory = 10055;       // WSAENOBUFS
+inline constexpr int platform_not_started = 10093;     // WSANOTINITIALISED
+inline constexpr int platform_bad_service = 10109;     // WSATYPE_NOT_FOUND
 
 // Starts the network layer asking for version (major in the low byte);
 // stores the version granted. Returns 0 on success, else the error number.
@@ -31,3 +41,12 @@ int platform_net_error();
 // valid until its next lookup.
 hostent *platform_gethostbyname(const char *name);
 hostent *platform_gethostbyaddr(const char *address, int length, int type);
+
+// The system's address lookups, 0 or a Winsock error number as above. The
+// list of platform_getaddrinfo is freed with platform_freeaddrinfo (the
+// system's freeaddrinfo). Flags and hints take the system's constants.
+int platform_getaddrinfo(const char *name, const char *service, const addrinfo *hints,
+                         addrinfo **result);
+void platform_freeaddrinfo(addrinfo *list);
+int platform_getnameinfo(const sockaddr *address, int address_length, char *host,
+                         uint32_t host_size, char *service, uint32_t service_size, int flags);

@@ -36,3 +36,4 @@ std::ptrdiff_t platform_read_stdin(char *buffer, std::size_t size);
 bool platform_write_stdout(const char *bytes, std::size_t size);
 
 bool platform_stdout_is_terminal();
+bool platform_stderr_is_terminal();

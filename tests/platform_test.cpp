@@ -2,6 +2,7 @@
 // lock and the resolver, as both builds provide them.
 #include "platform/net.h"
 #include "platform/platform.h"
+#include "tests/support/under_wine.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +325,36 @@ TEST(Net, StartupAndLocalLookups) {
         in_addr address;
         std::copy_n(entry->h_addr_list[0], 4, reinterpret_cast<char *>(&address));
         EXPECT_STREQ(inet_ntoa(address), "127.0.0.1") << name;
+    }
+}
+
+// Addresses written as names need no DNS server: both families there and
+// back, and a service buffer too small for the port.
+TEST(Net, NumericAddressLookups) {
+    uint16_t granted = 0;
+    ASSERT_EQ(platform_net_startup(0x0202, granted), 0);
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    hints.ai_socktype = SOCK_STREAM;
+    for (const char *text : {"127.0.0.1", "::1"}) {
+        addrinfo *list = nullptr;
+        ASSERT_EQ(platform_getaddrinfo(text, "12345", &hints, &list), 0) << text;
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->ai_family, text[0] == ':' ? AF_INET6 : AF_INET);
+        const auto length = static_cast<int>(list->ai_addrlen);
+        char host[64];
+        char service[6];
+        EXPECT_EQ(platform_getnameinfo(list->ai_addr, length, host, sizeof host, service,
+                                       sizeof service, NI_NUMERICHOST | NI_NUMERICSERV),
+                  0);
+        EXPECT_STREQ(host, text);
+        EXPECT_STREQ(service, "12345");
+        // Wine passes the C library's EAI_OVERFLOW through unmapped.
+        const int too_small = platform_getnameinfo(list->ai_addr, length, host, sizeof host,
+                                                   service, 5, NI_NUMERICHOST | NI_NUMERICSERV);
+        EXPECT_TRUE(too_small == platform_bad_pointer || (test::under_wine() && too_small == -12))
+            << too_small;
+        platform_freeaddrinfo(list);
     }
 }
 

@@ -83,6 +83,33 @@ TEST(StrerrorR, WordsIntoTheCallersBuffer) {
     EXPECT_EQ(std::string(untouched, 4), "xxxx");
 }
 
+// The lookups' Winsock numbers have words of their own, the same on both
+// builds; IDNA_strerror keeps "Unknown" for them.
+TEST(StrerrorR, WordsOfTheLookupErrors) {
+    const struct {
+        int32_t number;
+        const char *text;
+    } cases[] = {
+        {11001, "Host not found"},
+        {11002, "The name server gave no answer for now; try again"},
+        {11003, "The name server failed for good"},
+        {11004, "Host has no address of the kind asked for"},
+        {10014, "Bad buffer, or a buffer too small"},
+        {10022, "Bad lookup flags or arguments"},
+        {10044, "Socket type not supported"},
+        {10047, "Address family not supported"},
+        {10055, "The resolver ran out of memory"},
+        {10093, "Winsock was not started"},
+        {10109, "Service not known for the socket type"},
+        {11000, "Unknown 11000"},
+    };
+    for (const auto &c : cases) {
+        char text[IDNA_ERROR_TEXT_SIZE];
+        EXPECT_STREQ(IDNA_strerror_r(c.number, text, sizeof text), c.text) << c.number;
+    }
+    EXPECT_STREQ(IDNA_strerror(11001), "Unknown 11001");
+}
+
 TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
     char out[16];
     uint32_t length = 0;

@@ -23,6 +23,38 @@ int winsock_error(int resolver_error) {
     }
 }
 
+// The C library's EAI_ codes as the numbers Winsock gives for the same
+// cause. A host without an address of the family asked for is "no data",
+// as on Windows; the C library's own failures (EAI_SYSTEM) are "no
+// recovery".
+int lookup_error(int error) {
+    switch (error) {
+    case 0:
+        return 0;
+    case EAI_NONAME:
+        return platform_host_not_found;
+    case EAI_AGAIN:
+        return platform_try_again;
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY:
+        return platform_no_data;
+    case EAI_BADFLAGS:
+        return platform_bad_flags;
+    case EAI_FAMILY:
+        return platform_bad_family;
+    case EAI_SOCKTYPE:
+        return platform_bad_socket_type;
+    case EAI_SERVICE:
+        return platform_bad_service;
+    case EAI_MEMORY:
+        return platform_no_memory;
+    case EAI_OVERFLOW:
+        return platform_bad_pointer;
+    default:
+        return platform_no_recovery;
+    }
+}
+
 hostent *answer(int status, hostent *found, int resolver_error) {
     if (status == 0 && found != nullptr) {
         return found;
@@ -59,4 +91,19 @@ hostent *platform_gethostbyaddr(const char *address, int length, int type) {
     const int status = gethostbyaddr_r(address, static_cast<socklen_t>(length), type, &entry,
                                        entry_data, sizeof entry_data, &found, &resolver_error);
     return answer(status, found, resolver_error);
+}
+
+int platform_getaddrinfo(const char *name, const char *service, const addrinfo *hints,
+                         addrinfo **result) {
+    return lookup_error(getaddrinfo(name, service, hints, result));
+}
+
+void platform_freeaddrinfo(addrinfo *list) {
+    freeaddrinfo(list);
+}
+
+int platform_getnameinfo(const sockaddr *address, int address_length, char *host,
+                         uint32_t host_size, char *service, uint32_t service_size, int flags) {
+    return lookup_error(getnameinfo(address, static_cast<socklen_t>(address_length), host,
+                                    host_size, service, service_size, flags));
 }

@@ -32,3 +32,7 @@ bool platform_write_stdout(const char *bytes, std::size_t size) {
 bool platform_stdout_is_terminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
+
+bool platform_stderr_is_terminal() {
+    return isatty(STDERR_FILENO) == 1;
+}

@@ -19,3 +19,35 @@ hostent *platform_gethostbyname(const char *name) {
 hostent *platform_gethostbyaddr(const char *address, int length, int type) {
     return gethostbyaddr(address, length, type);
 }
+
+// The numbers that both builds report are Winsock's own.
+static_assert(EAI_NONAME == platform_host_not_found && EAI_AGAIN == platform_try_again &&
+              EAI_FAIL == platform_no_recovery && EAI_BADFLAGS == platform_bad_flags &&
+              EAI_FAMILY == platform_bad_family && EAI_SOCKTYPE == platform_bad_socket_type &&
+              EAI_SERVICE == platform_bad_service);
+
+namespace {
+
+// Winsock's EAI_MEMORY is WSA_NOT_ENOUGH_MEMORY, 8, a number that callers
+// of the library read as one of its own codes: it is reported as
+// WSAENOBUFS instead.
+int lookup_error(int error) {
+    return error == EAI_MEMORY ? platform_no_memory : error;
+}
+
+} // namespace
+
+int platform_getaddrinfo(const char *name, const char *service, const addrinfo *hints,
+                         addrinfo **result) {
+    return lookup_error(getaddrinfo(name, service, hints, result));
+}
+
+void platform_freeaddrinfo(addrinfo *list) {
+    freeaddrinfo(list);
+}
+
+int platform_getnameinfo(const sockaddr *address, int address_length, char *host,
+                         uint32_t host_size, char *service, uint32_t service_size, int flags) {
+    return lookup_error(
+        getnameinfo(address, address_length, host, host_size, service, service_size, flags));
+}

@@ -33,3 +33,7 @@ bool platform_write_stdout(const char *bytes, std::size_t size) {
 bool platform_stdout_is_terminal() {
     return _isatty(1) != 0;
 }
+
+bool platform_stderr_is_terminal() {
+    return _isatty(2) != 0;
+}

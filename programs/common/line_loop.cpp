@@ -31,6 +31,13 @@ bool line_writer::put(uint64_t number, bool ok, const line_result &result) {
     return true;
 }
 
+line_sink line_writer::sink() {
+    return {[](void *self, uint64_t number, bool ok, const line_result &result) {
+                return static_cast<line_writer *>(self)->put(number, ok, result);
+            },
+            [](void *self) { return static_cast<line_writer *>(self)->flush(); }, this};
+}
+
 bool line_writer::flush() {
     const std::size_t used = used_;
     used_ = 0;
@@ -43,12 +50,13 @@ constexpr std::size_t chunk = 65536;
 
 class reader {
   public:
-    reader(const line_io &io, line_writer &out, line_work work, const void *context, uint64_t first)
+    reader(const line_io &io, const line_sink &out, line_work work, const void *context,
+           uint64_t first)
         : io_(io), out_(out), work_(work), context_(context), number_(first) {}
 
     loop_end run() {
         for (;;) {
-            if (!out_.flush()) {
+            if (!out_.flush(out_.context)) {
                 return loop_end::write_failed;
             }
             // The start of an unfinished line stays in front of the chunk.
@@ -67,7 +75,7 @@ class reader {
         if ((skipping_ || held_ > 0) && !line(buffer_, held_)) {
             return loop_end::write_failed;
         }
-        return out_.flush() ? loop_end::done : loop_end::write_failed;
+        return out_.flush(out_.context) ? loop_end::done : loop_end::write_failed;
     }
 
   private:
@@ -120,7 +128,7 @@ class reader {
                     result_.set(line_too_long);
                 }
             }
-            return out_.put(number_++, false, result_);
+            return out_.put(out_.context, number_++, false, result_);
         }
         if (size > 0 && bytes[size - 1] == '\r') {
             --size;
@@ -132,11 +140,11 @@ class reader {
             bytes[size] = '\0';
             ok = work_(context_, {bytes, size}, result_);
         }
-        return out_.put(number_++, ok, result_);
+        return out_.put(out_.context, number_++, ok, result_);
     }
 
     const line_io &io_;
-    line_writer &out_;
+    const line_sink out_;
     line_work work_;
     const void *context_;
     uint64_t number_;
@@ -153,7 +161,7 @@ class reader {
 
 } // namespace
 
-loop_end run_line_loop(const line_io &io, line_writer &out, line_work work, const void *context,
+loop_end run_line_loop(const line_io &io, const line_sink &out, line_work work, const void *context,
                        uint64_t first) {
     // Its buffers are too large for a thread's stack.
     const auto loop = std::make_unique<reader>(io, out, work, context, first);

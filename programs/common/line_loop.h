@@ -45,6 +45,15 @@ struct line_io {
     bool flush_each_line; // output goes to a terminal
 };
 
+// Where the loop hands the outcome of each line, in input order: put is
+// given line number's outcome, flush is called whenever the loop is about
+// to wait for input; both give false when writing failed.
+struct line_sink {
+    bool (*put)(void *context, uint64_t number, bool ok, const line_result &result);
+    bool (*flush)(void *context);
+    void *context;
+};
+
 // The output lines, buffered.
 class line_writer {
   public:
@@ -56,6 +65,8 @@ class line_writer {
     bool put(uint64_t number, bool ok, const line_result &result);
     bool flush();
     bool any_failed() const { return failed_; }
+    // This writer as the loop's sink.
+    line_sink sink();
 
   private:
     const line_io &io_;
@@ -71,5 +82,5 @@ enum class loop_end { done, read_failed, write_failed };
 // it; a last line without a line end counts. Output is flushed whenever
 // the loop is about to wait for input, so that a program talking to this
 // one line by line gets each answer.
-loop_end run_line_loop(const line_io &io, line_writer &out, line_work work, const void *context,
+loop_end run_line_loop(const line_io &io, const line_sink &out, line_work work, const void *context,
                        uint64_t first = 1);

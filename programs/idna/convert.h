@@ -10,6 +10,7 @@
 struct conversion {
     bool to_ace = true;
     uint32_t code_page = 0; // 0: the system's ANSI code page
+    bool resolve = false;   // -r: each name's addresses follow it
 };
 
 // The reason for a result that would end the output line early or hide

@@ -1,10 +1,12 @@
 // idna: host names in a code page to their ACE form and back, given as
-// operands or line by line on standard input.
+// operands or line by line on standard input, and resolved on request.
 #include "common/line_loop.h"
 #include "convert.h"
 #include "idna.h"
+#include "platform/net.h"
 #include "platform/platform.h"
 #include "platform/program.h"
+#include "resolve.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -18,11 +20,13 @@
 namespace {
 
 constexpr const char *usage_text =
-    "Usage: idna [-a | -f] [-c N] [name...]\n"
+    "Usage: idna [-a | -f] [-c N] [-r [-j N]] [name...]\n"
     "Converts each name, or each line of standard input, to its ACE form or back.\n"
     "  -a, --to-ace       to the ACE form (the default)\n"
     "  -f, --from-ace     from the ACE form into the code page\n"
     "  -c, --codepage=N   the code page of the names (default: %u, the system's)\n"
+    "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
+    "  -j, --jobs=N       resolve N names at a time (1 to 256, default 16)\n"
     "  -h, --help         this text\n"
     "  -V, --version      the version\n";
 
@@ -63,6 +67,23 @@ uint32_t code_page_of(const char *value) {
     return static_cast<uint32_t>(number);
 }
 
+// A number of lookups at a time, 1 to max_jobs.
+unsigned jobs_of(const char *value) {
+    const std::string_view text = value;
+    unsigned number = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9' || number > max_jobs) {
+            number = 0;
+            break;
+        }
+        number = number * 10 + static_cast<unsigned>(digit - '0');
+    }
+    if (number < 1 || number > max_jobs) {
+        refuse("bad number of jobs", text);
+    }
+    return number;
+}
+
 [[noreturn]] void help() {
     usage(stdout);
     std::exit(std::fflush(stdout) == 0 ? 0 : 2);
@@ -76,7 +97,7 @@ uint32_t code_page_of(const char *value) {
 // Parses the options in front of the operands (up to "--" or the first
 // argument that is not an option) and returns the index of the first
 // operand.
-int parse_options(int argc, char **argv, conversion &how) {
+int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
     int at = 1;
     for (; at < argc; ++at) {
         const char *argument = argv[at];
@@ -103,14 +124,26 @@ int parse_options(int argc, char **argv, conversion &how) {
                 how.code_page = code_page_of(value);
                 continue;
             }
-            if (value != nullptr &&
-                (name == "to-ace" || name == "from-ace" || name == "help" || name == "version")) {
+            if (name == "jobs") {
+                if (value == nullptr) {
+                    if (at + 1 == argc) {
+                        refuse("option needs a number:", argument);
+                    }
+                    value = argv[++at];
+                }
+                jobs = jobs_of(value);
+                continue;
+            }
+            if (value != nullptr && (name == "to-ace" || name == "from-ace" || name == "resolve" ||
+                                     name == "help" || name == "version")) {
                 refuse("option takes no value:", argument);
             }
             if (name == "to-ace") {
                 how.to_ace = true;
             } else if (name == "from-ace") {
                 how.to_ace = false;
+            } else if (name == "resolve") {
+                how.resolve = true;
             } else if (name == "help") {
                 help();
             } else if (name == "version") {
@@ -121,11 +154,18 @@ int parse_options(int argc, char **argv, conversion &how) {
             continue;
         }
         for (const char *letter = argument + 1; *letter != '\0'; ++letter) {
-            if (*letter == 'c') {
+            if (*letter == 'c' || *letter == 'j') {
                 // The value is the rest of the argument, or the next one.
                 const char *value = letter[1] != '\0' ? letter + 1
                                     : at + 1 < argc   ? argv[++at]
                                                       : nullptr;
+                if (*letter == 'j') {
+                    if (value == nullptr) {
+                        refuse("option needs a number:", "-j");
+                    }
+                    jobs = jobs_of(value);
+                    break;
+                }
                 if (value == nullptr) {
                     refuse("option needs a code page:", "-c");
                 }
@@ -138,6 +178,9 @@ int parse_options(int argc, char **argv, conversion &how) {
                 break;
             case 'f':
                 how.to_ace = false;
+                break;
+            case 'r':
+                how.resolve = true;
                 break;
             case 'h':
                 help();
@@ -168,16 +211,49 @@ void report(void *, uint64_t number, std::string_view reason) {
                  reason.data());
 }
 
+// Readies the library's lookups: Winsock, and IDNA_init with the code page
+// of the names. Ends the program when either fails.
+void start_lookups(uint32_t code_page) {
+    uint16_t granted = 0;
+    const int error = platform_net_startup(0x0202, granted);
+    if (error != 0) {
+        char words[IDNA_ERROR_TEXT_SIZE];
+        std::fprintf(stderr, "idna: cannot start Winsock: %s\n",
+                     IDNA_strerror_r(error, words, sizeof words));
+        std::exit(2);
+    }
+    // code_page_of took only code pages the library accepts, all below 65536.
+    if (!IDNA_init(static_cast<uint16_t>(code_page))) {
+        std::fprintf(stderr, "idna: code page %u: %s\n", static_cast<unsigned>(code_page),
+                     IDNA_strerror(idna_last_error));
+        std::exit(2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     platform_untranslated_stdio();
     platform_arguments(argc, argv);
     conversion how;
-    const int first = parse_options(argc, argv, how);
+    unsigned jobs = default_jobs;
+    const int first = parse_options(argc, argv, how, jobs);
 
     const line_io io{read_stdin, write_stdout, report, nullptr, platform_stdout_is_terminal()};
     const auto out = std::make_unique<line_writer>(io);
+    // With -r the lines go through the resolver on their way to out.
+    std::unique_ptr<resolver> lookups;
+    line_sink sink = out->sink();
+    line_work work = convert_line;
+    const void *context = &how;
+    if (how.resolve) {
+        start_lookups(how.code_page);
+        lookups = std::make_unique<resolver>(how, *out, jobs, platform_stderr_is_terminal(),
+                                             io.flush_each_line);
+        sink = lookups->sink();
+        work = resolver::convert;
+        context = lookups.get();
+    }
     loop_end end = loop_end::done;
     if (first < argc) {
         const auto result = std::make_unique<line_result>();
@@ -185,21 +261,27 @@ int main(int argc, char **argv) {
         for (int at = first; at < argc && end == loop_end::done; ++at) {
             bool ok = false;
             if (platform_exact_argument(argv[at], how.code_page, name)) {
-                ok = convert_line(&how, name, *result);
+                ok = work(context, name, *result);
             } else {
                 // The operand has a character the code page cannot write.
                 char words[IDNA_ERROR_TEXT_SIZE];
                 result->set(IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words));
             }
-            if (!out->put(static_cast<uint64_t>(at - first + 1), ok, *result)) {
+            if (!sink.put(sink.context, static_cast<uint64_t>(at - first + 1), ok, *result)) {
                 end = loop_end::write_failed;
             }
         }
-        if (end == loop_end::done && !out->flush()) {
+        if (end == loop_end::done && !sink.flush(sink.context)) {
             end = loop_end::write_failed;
         }
     } else {
-        end = run_line_loop(io, *out, convert_line, &how);
+        end = run_line_loop(io, sink, work, context);
+    }
+    if (lookups != nullptr && !lookups->finish()) {
+        end = loop_end::write_failed;
+    }
+    if (end == loop_end::done && lookups != nullptr && !out->flush()) {
+        end = loop_end::write_failed;
     }
     switch (end) {
     case loop_end::read_failed:

@@ -25,6 +25,7 @@ class Case(NamedTuple):
     nameless: bool = False  # reverse lookups answer with an entry without a name
     stdin: object = None  # str or bytes; None: no standard input
     windows_only: bool = False  # the operands come from Windows's wide command line
+    terminal: bool = False  # standard error is a terminal; progress lines are checked, then dropped
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -41,14 +42,66 @@ RECORDS = {  # ACE name -> address, as A and PTR records
     "ex.xn--fsq" + "a" * 31: "192.0.2.10",  # ex. and 例 * 32
     "ex.xn--fsq" + "a" * 47: "192.0.2.11",  # ex. and 例 * 48
     "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g": "192.0.2.12",  # пример.ελληνικά.例え
+    "xn--xy-lca.example": "192.0.2.13",  # a terminal's CSI (U+009B) and xy
 }
 # 192.0.2.99 has no name; every other name is unknown.
+
+# Names of the lookups of both address families (lookup_test.cpp): an A
+# record, an AAAA record or both, each address with its PTR record.
+DUAL_STACK = {
+    "four.example": "192.0.2.20",
+    "six.example": "2001:db8::21",
+    "both.example": "192.0.2.22,2001:db8::22",
+    "xn--caf-dma.example": "192.0.2.23,2001:db8::23",  # café
+}
+
+# Names under SERVFAIL_DOMAIN are answered by a second server, whose answers
+# carry no signatures although a trust anchor of the first says they must:
+# the first server answers SERVFAIL.
+SERVFAIL_DOMAIN = "servfail.example"
+UNSIGNED_SERVER = "127.0.0.2"
+MADE_UP_DIGEST = "0123456789ABCDEF" * 4
+
+
+# A long list for idna -r: 2,000 names, a third of them written with ü, all
+# with an AAAA record, every fourth with an A record too, every tenth
+# unknown.
+BULK_SIZE = 2000
+
+
+def bulk_entry(i):
+    """(name in the code page, ACE name, addresses in the resolver's order)
+    of list entry i; no addresses for an unknown name."""
+    if i % 10 == 9:
+        return f"n{i}.nowhere.example", f"n{i}.nowhere.example", []
+    name, ace = ((f"n{i}.bücher.example", f"n{i}.xn--bcher-kva.example") if i % 3 == 0
+                 else (f"n{i}.bulk.example", f"n{i}.bulk.example"))
+    addresses = [f"2001:db8:1::{i + 1:x}"]
+    if i % 4 == 0:
+        addresses.append(("198.51.100." if i < 1024 else "203.0.113.") + str(i // 4 % 256))
+    return name, ace, addresses
+
+
+def bulk_records():
+    for i in range(BULK_SIZE):
+        _, ace, addresses = bulk_entry(i)
+        if addresses:
+            yield ace, ",".join(reversed(addresses))
 
 
 def dnsmasq_config():
     lines = ["no-resolv", "no-hosts", "listen-address=127.0.0.1", "bind-interfaces",
-             "local=/#/"]
+             "local=/#/", "dnssec", f"server=/{SERVFAIL_DOMAIN}/{UNSIGNED_SERVER}"]
+    lines += [f"trust-anchor={zone},12345,8,2,{MADE_UP_DIGEST}" for zone in (".", SERVFAIL_DOMAIN)]
     lines += [f"host-record={name},{address}" for name, address in RECORDS.items()]
+    lines += [f"host-record={name},{addresses}" for name, addresses in DUAL_STACK.items()]
+    lines += [f"host-record={name},{addresses}" for name, addresses in bulk_records()]
+    return "\n".join(lines) + "\n"
+
+
+def unsigned_config():
+    lines = ["no-resolv", "no-hosts", f"listen-address={UNSIGNED_SERVER}", "bind-interfaces",
+             "local=/#/", f"host-record=x.{SERVFAIL_DOMAIN},192.0.2.30"]
     return "\n".join(lines) + "\n"
 
 
@@ -223,6 +276,11 @@ CASES = [
     Case("demo", ["192.0.2.99"], 1252, resolving("192.0.2.99") + "failed (code 11001)\n", -1),
     Case("demo", ["192.0.2.9"], 1252,
          resolving("192.0.2.9") + 'raw ACE: "xn--x.example"\nIDNA error: Bad Punycode input\n', -1),
+    # a control character never reaches the terminal
+    Case("demo", ["-d", "192.0.2.13"], 1252,
+         resolving("192.0.2.13") + 'raw ACE: "xn--xy-lca.example"\n'
+         "@: control character u+009B in a decoded label\n"
+         "IDNA error: Decoded label holds a control character\n", -1),
     # a name too long for the 100-byte buffer is refused, never shown cut
     Case("demo", ["192.0.2.7"], 1252, resolving("192.0.2.7") + "\n", -1,
          "demo: the name of the address is longer than 99 bytes\n"),
@@ -235,15 +293,17 @@ CASES = [
          "IDNA error: Host name does not fit in the buffer\n", -1),
 ]
 
-# ---- idna: the bulk converter; it resolves nothing
+# ---- idna: the bulk converter; with -r it resolves
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f] [-c N] [name...]\n"
+    return ("Usage: idna [-a | -f] [-c N] [-r [-j N]] [name...]\n"
             "Converts each name, or each line of standard input, to its ACE form or back.\n"
             "  -a, --to-ace       to the ACE form (the default)\n"
             "  -f, --from-ace     from the ACE form into the code page\n"
             f"  -c, --codepage=N   the code page of the names (default: {code_page}, the system's)\n"
+            "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
+            "  -j, --jobs=N       resolve N names at a time (1 to 256, default 16)\n"
             "  -h, --help         this text\n"
             "  -V, --version      the version\n")
 
@@ -363,4 +423,47 @@ CASES += [
     offline("demo-2", ["пример.example"], 1252, "", -1,
             "demo-2: the host name has a character that code page 1252 cannot write\n",
             windows_only=True),
+]
+
+# ---- idna -r: the addresses of both families in the resolver's order
+UNKNOWN_HOST = "Host not found"
+TRY_AGAIN = "The name server gave no answer for now; try again"
+
+
+def resolved(*lines):
+    return "".join(f"{name}\t{addresses}\n" if addresses else "\n" for name, addresses in lines)
+
+
+def bulk(jobs):
+    lines = [bulk_entry(i) for i in range(BULK_SIZE)]
+    stdin = "".join(name + "\n" for name, _, _ in lines)
+    stdout = resolved(*((ace, " ".join(addresses)) for _, ace, addresses in lines))
+    stderr = failed(*((i + 1, UNKNOWN_HOST) for i, (_, _, a) in enumerate(lines) if not a))
+    return Case("idna", ["-r", "-j", str(jobs)], 1252, stdout, 1, stderr, stdin=stdin)
+
+
+CASES += [
+    Case("idna", ["-r", "four.example", "six.example", "both.example", "café.example",
+                  "nobody.example", NINE_LABELS + "ü"], 1252,
+         resolved(("four.example", "192.0.2.20"), ("six.example", "2001:db8::21"),
+                  ("both.example", "2001:db8::22 192.0.2.22"),
+                  ("xn--caf-dma.example", "2001:db8::23 192.0.2.23"), ("", ""), ("", "")), 1,
+         failed((5, UNKNOWN_HOST), (6, MORE_THAN_8))),
+    # the name is looked up as given: an ACE name from -f too
+    Case("idna", ["--resolve", "--from-ace", "--jobs=1"], 1252,
+         resolved(("café.example", "2001:db8::23 192.0.2.23"), ("", ""),
+                  ("bücher.example", "192.0.2.2")), 1, failed((2, TRY_AGAIN)),
+         stdin="xn--caf-dma.example\nx.servfail.example\nxn--bcher-kva.example\n"),
+    Case("idna", ["-rj2", "-c", "932"], 932, resolved(("xn--r8jz45g.example", "192.0.2.5")), 0,
+         stdin="例え.example\n"),
+    # a long list several names at a time gives what one at a time gives
+    bulk(16),
+    bulk(1),
+    # with a progress line while standard error is a terminal
+    bulk(16)._replace(terminal=True),
+    idna_refused((["-r", "-j", "0", "plain"], "bad number of jobs `0'")),
+    idna_refused((["--jobs=257", "plain"], "bad number of jobs `257'")),
+    idna_refused((["-r", "-j"], "option needs a number: `-j'")),
+    idna_refused((["--jobs"], "option needs a number: `--jobs'")),
+    idna_refused((["--resolve=yes"], "option takes no value: `--resolve=yes'")),
 ]

@@ -4,11 +4,14 @@ cases.py.
 
 Group "offline" holds the cases that resolve nothing; group "resolver" needs
 a DNS server (and so does a test program given with --run, which then runs
-in place of the table): as root the runner re-executes itself inside a private mount
-and network namespace, brings up lo, puts its own resolv.conf, nsswitch.conf
-and hosts over the system's and starts dnsmasq on 127.0.0.1 with the
-records of cases.py. Nothing leaves the namespace. Not as root, the group
-reports itself skipped (exit status 77).
+in place of the table): as root the runner re-executes itself inside a
+private mount and network namespace, brings up lo, puts its own
+resolv.conf, nsswitch.conf and hosts over the system's and starts dnsmasq
+on 127.0.0.1 with the records of cases.py, and a second one behind it on
+127.0.0.2 whose answers fail the first one's checks. With --server-stopped
+the first is stopped again before the test program runs. Nothing leaves
+the namespace. Not as root, the group reports itself skipped (exit status
+77).
 
 The Windows build runs under Wine (--wine names the wrapper). A code page of
 the table becomes a locale for the process: natively LC_ALL=<lang>.CP<n>
@@ -22,11 +25,15 @@ prefix "file(line): " masked as "@: ".
 import argparse
 import concurrent.futures
 import os
+import pty
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import threading
+import time
 from pathlib import Path
 
 import cases
@@ -69,6 +76,9 @@ WINE_NO_TRANSLATION = "No Unicode translation."
 NATIVE_NO_TRANSLATION = "The code page and Unicode have no mapping for this character."
 
 TRACE_PREFIX = re.compile(rb"[a-z_]+(?:\.cpp)?\(\d+\): ")
+# A progress line of idna -r, and the spaces that clear it.
+PROGRESS = re.compile(rb"\ridna: (\d+) of (\d+) names done, (\d+) failed")
+PROGRESS_CLEARED = re.compile(rb"\r *\r")
 
 
 class Build:
@@ -84,6 +94,8 @@ class Build:
             return "the fixture for entries without a name preloads into native programs only"
         if case.windows_only and not self.wine:
             return "only Windows converts the wide command line into the code page"
+        if case.terminal and self.wine:
+            return "Wine's server keeps a terminal open after the program ends"
         return WINE_SKIP.get(case.code_page) if self.wine else None
 
     def argv0(self, program):
@@ -114,10 +126,43 @@ class Build:
             if case.nameless:
                 env["LD_PRELOAD"] = self.nameless
         stdin = case.stdin.encode(codec) if isinstance(case.stdin, str) else case.stdin
+        if case.terminal:
+            return run_on_terminal(args, executable, env, stdin), codec
         result = subprocess.run(args, executable=executable, env=env, input=stdin,
                                 stdin=subprocess.DEVNULL if stdin is None else None,
                                 capture_output=True, timeout=120)
         return result, codec
+
+
+def run_on_terminal(args, executable, env, stdin):
+    """Runs with standard error on a pseudo-terminal that passes the bytes
+    unchanged; gives back what was written to it as stderr."""
+    master, slave = pty.openpty()
+    attributes = termios.tcgetattr(slave)
+    attributes[1] &= ~termios.ONLCR
+    termios.tcsetattr(slave, termios.TCSANOW, attributes)
+    chunks = []
+
+    def drain():
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:  # the program ended and closed the terminal
+                break
+            if not data:
+                break
+            chunks.append(data)
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    try:
+        result = subprocess.run(args, executable=executable, env=env, input=stdin,
+                                stdout=subprocess.PIPE, stderr=slave, timeout=120)
+    finally:
+        os.close(slave)
+        reader.join()
+        os.close(master)
+    return subprocess.CompletedProcess(args, result.returncode, result.stdout, b"".join(chunks))
 
 
 def make_wine_locales(folder):
@@ -168,12 +213,20 @@ def check(build, case):
     stderr = encoded(case.stderr)
     stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
     faults = []
+    got_stderr = result.stderr
+    if case.terminal:
+        shown = [tuple(map(int, numbers)) for numbers in PROGRESS.findall(got_stderr)]
+        if not shown:
+            faults.append("no progress line on the terminal")
+        if any(not failed <= done <= read for done, read, failed in shown):
+            faults.append(f"progress lines that do not add up: {shown}")
+        got_stderr = PROGRESS_CLEARED.sub(b"", PROGRESS.sub(b"", got_stderr))
     if stdout != expected:
         faults.append(difference("stdout", expected, stdout))
     if result.returncode != case.status & 0xFF:
         faults.append(f"exit status {result.returncode}, expected {case.status & 0xFF}")
-    if stderr is not None and result.stderr != stderr:
-        faults.append(difference("stderr", stderr, result.stderr))
+    if stderr is not None and got_stderr != stderr:
+        faults.append(difference("stderr", stderr, got_stderr))
     return ("fail", "\n".join(faults)) if faults else ("pass", "")
 
 
@@ -206,8 +259,32 @@ def namespace_skip_reason():
     return None
 
 
-def with_dns_server(body):
-    """Inside the namespace: private resolver files and dnsmasq around body."""
+def start_dnsmasq(scratch, name, config):
+    """Starts dnsmasq with the config; returns its pid."""
+    (scratch / f"{name}.conf").write_text(config)
+    pid_file = scratch / f"{name}.pid"
+    # dnsmasq forks once its socket is bound, so it answers on return.
+    subprocess.run(["dnsmasq", f"--conf-file={scratch / name}.conf", f"--pid-file={pid_file}",
+                    "--user=root", "--group=root"], check=True)
+    return int(pid_file.read_text())
+
+
+def stop(pid):
+    """Stops a daemon (not our child) and waits until it is gone."""
+    os.kill(pid, 15)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.01)
+    sys.exit(f"dnsmasq {pid} did not stop")
+
+
+def with_dns_server(body, server_stopped):
+    """Inside the namespace: private resolver files and dnsmasq around body
+    (stopped before body runs when server_stopped)."""
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     with tempfile.TemporaryDirectory(prefix="idna-e2e-") as scratch:
         scratch = Path(scratch)
@@ -219,16 +296,15 @@ def with_dns_server(body):
         for name, text in files.items():
             (scratch / name).write_text(text)
             subprocess.run(["mount", "--bind", str(scratch / name), f"/etc/{name}"], check=True)
-        config = scratch / "dnsmasq.conf"
-        config.write_text(cases.dnsmasq_config())
-        pid_file = scratch / "dnsmasq.pid"
-        # dnsmasq forks once its socket is bound, so it answers on return.
-        subprocess.run(["dnsmasq", f"--conf-file={config}", f"--pid-file={pid_file}",
-                        "--user=root", "--group=root"], check=True)
+        servers = [start_dnsmasq(scratch, "unsigned", cases.unsigned_config()),
+                   start_dnsmasq(scratch, "dnsmasq", cases.dnsmasq_config())]
         try:
+            if server_stopped:
+                stop(servers.pop())
             return body()
         finally:
-            os.kill(int(pid_file.read_text()), 15)
+            for pid in servers:
+                os.kill(pid, 15)
 
 
 def main():
@@ -238,6 +314,10 @@ def main():
     parser.add_argument("--group", choices=("offline", "resolver"), required=True)
     parser.add_argument("--nameless", help="preload library that answers without a name")
     parser.add_argument("--run", help="test program to run against the DNS server instead")
+    parser.add_argument("--server-stopped", action="store_true",
+                        help="stop the DNS server before the test program runs; the program "
+                             "finds IDNA_E2E_SERVER=stopped in its environment")
+    parser.add_argument("arguments", nargs="*", help="the test program's arguments, after --")
     options = parser.parse_args()
 
     locales = options.prefix.parent / "e2e-locales"
@@ -247,12 +327,13 @@ def main():
     if options.group == "offline":
         return run_cases(build, "offline")
     if options.run:
-        command = ([options.wine] if options.wine else []) + [options.run]
-        body = lambda: subprocess.run(command).returncode
+        command = ([options.wine] if options.wine else []) + [options.run] + options.arguments
+        env = dict(os.environ, IDNA_E2E_SERVER="stopped" if options.server_stopped else "up")
+        body = lambda: subprocess.run(command, env=env).returncode
     else:
         body = lambda: run_cases(build, "resolver")
     if os.environ.get(IN_NAMESPACE):
-        return with_dns_server(body)
+        return with_dns_server(body, options.server_stopped)
     reason = namespace_skip_reason()
     if reason:
         print("SKIP: " + reason)

@@ -1,4 +1,5 @@
 include(CMakePackageConfigHelpers)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME development)
 
 set_target_properties(idna PROPERTIES
     PUBLIC_HEADER "${PROJECT_SOURCE_DIR}/idna/idna.h;${PROJECT_SOURCE_DIR}/punycode/punycode.h"
@@ -19,6 +20,15 @@ if(WIN32)
     set(IDNA_PC_LIBS "-lws2_32")
 else()
     set(IDNA_PC_LIBS "-pthread")
+endif()
+# Relative to the file, so that an installed tree can be moved (the ZIPs),
+# except in the system's own /usr (the Debian packages), where pkg-config
+# then leaves out the system's directories.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(IDNA_PC_PREFIX /usr)
+else()
+    file(RELATIVE_PATH IDNA_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+    string(REGEX REPLACE "/$" "" IDNA_PC_PREFIX "\${pcfiledir}/${IDNA_PC_PREFIX}")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/idna.pc.in ${PROJECT_BINARY_DIR}/idna.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/idna.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -53,11 +53,9 @@ package (find_package(idna)) and the pkg-config file.")
     set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION net)
     set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
         "IDNA host name conversion and Punycode - programs
-Console programs of the idna library, with their manual pages: demo-2
-resolves an internationalised host name, through its ACE form when the
-resolver does not know it as typed; demo resolves a host name through its
-ACE form, or an address to its name, shown raw and converted back into the
-code page.")
+The console programs of the idna library, with their manual pages: they
+convert internationalised host names between a code page and their ACE
+form, and resolve them.")
 
     # Manual pages compressed, copyright and changelog in each package.
     set(CPACK_IDNA_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)

@@ -1,12 +1,17 @@
 include(CMakePackageConfigHelpers)
+# The shared library is the component "runtime", everything a developer
+# builds with is "development" (cmake/packaging.cmake).
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME development)
 
-set_target_properties(idna PROPERTIES
-    PUBLIC_HEADER "${PROJECT_SOURCE_DIR}/idna/idna.h;${PROJECT_SOURCE_DIR}/punycode/punycode.h"
-    EXPORT_NAME idna)
-install(TARGETS idna EXPORT idnaTargets
+set_target_properties(idna_static PROPERTIES EXPORT_NAME idna_static)
+set_target_properties(idna_shared PROPERTIES EXPORT_NAME idna_shared)
+install(TARGETS idna_static idna_shared EXPORT idnaTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/idna/idna.h ${PROJECT_SOURCE_DIR}/idna/idna_api.h
+              ${PROJECT_BINARY_DIR}/include/idna_version.h ${PROJECT_SOURCE_DIR}/punycode/punycode.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT idnaTargets NAMESPACE idna:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/idna)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/idnaConfig.cmake.in
@@ -16,10 +21,11 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/idnaConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/idnaConfig.cmake ${PROJECT_BINARY_DIR}/idnaConfigVersion.cmake
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/idna)
 
+# What the static library needs besides itself.
 if(WIN32)
-    set(IDNA_PC_LIBS "-lws2_32")
+    set(IDNA_PC_LIBS_PRIVATE "-lws2_32")
 else()
-    set(IDNA_PC_LIBS "-pthread")
+    set(IDNA_PC_LIBS_PRIVATE "-pthread")
 endif()
 # Relative to the file, so that an installed tree can be moved (the ZIPs),
 # except in the system's own /usr (the Debian packages), where pkg-config

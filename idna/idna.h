@@ -30,18 +30,8 @@
 
 #include <stdint.h>
 
-/* IDNA_API marks the library's public functions and variables. */
-#ifndef IDNA_API
-#define IDNA_API
-#endif
-
-/* The version of this header; IDNA_version() tells the library's. */
-#define IDNA_VERSION_MAJOR 1
-#define IDNA_VERSION_MINOR 1
-#define IDNA_VERSION_PATCH 0
-#define IDNA_VERSION_STRING "1.1.0"
-/* major * 10000 + minor * 100 + patch */
-#define IDNA_VERSION_NUMBER 10100
+#include "idna_api.h"
+#include "idna_version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -76,9 +66,9 @@ typedef int (*idna_trace_hook_t)(const char *format, ...);
  * and the hook is not null. Each line is two hook calls, the prefix
  * "file(line): " and the message. With printf as hook, standard output is
  * flushed after each line. */
-extern IDNA_API int32_t idna_debug_level;          /* starts at 0 */
-extern IDNA_API idna_trace_hook_t idna_trace_hook; /* starts as printf */
-extern IDNA_API int32_t idna_last_error;           /* an idna_error; starts at IDNA_ERR_OK */
+extern IDNA_DATA int32_t idna_debug_level;          /* starts at 0 */
+extern IDNA_DATA idna_trace_hook_t idna_trace_hook; /* starts as printf */
+extern IDNA_DATA int32_t idna_last_error;           /* an idna_error; starts at IDNA_ERR_OK */
 
 /* Readies the library for the code page (0: the system's ANSI code page).
  * Refuses a code page that is not installed and valid. A second call

@@ -10,6 +10,8 @@
 #ifndef PUNYCODE_H
 #define PUNYCODE_H
 
+#include "idna_api.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -29,9 +31,9 @@ enum punycode_status {
  * case form of that code point's letter. *output_length holds the capacity of
  * output on entry and the number of characters written on success.
  */
-enum punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
-                                     const unsigned char case_flags[], uint32_t *output_length,
-                                     char output[]);
+IDNA_API enum punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
+                                              const unsigned char case_flags[],
+                                              uint32_t *output_length, char output[]);
 
 /*
  * Decodes input_length characters of Punycode text. *output_length holds the
@@ -40,9 +42,9 @@ enum punycode_status punycode_encode(uint32_t input_length, const uint32_t input
  * otherwise it receives 1 for each code point written as an upper case
  * letter, 0 for the others.
  */
-enum punycode_status punycode_decode(uint32_t input_length, const char input[],
-                                     uint32_t *output_length, uint32_t output[],
-                                     unsigned char case_flags[]);
+IDNA_API enum punycode_status punycode_decode(uint32_t input_length, const char input[],
+                                              uint32_t *output_length, uint32_t output[],
+                                              unsigned char case_flags[]);
 
 #ifdef __cplusplus
 }

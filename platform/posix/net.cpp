@@ -4,14 +4,14 @@
 
 namespace {
 
-// Each thread's last entry, with room for its names and addresses, and its
-// last error.
+// Each thread's last entry, with room for its names and addresses.
 thread_local hostent entry;
 alignas(hostent) thread_local char entry_data[8192];
-thread_local int last_error = 0;
 
 int winsock_error(int resolver_error) {
     switch (resolver_error) {
+    case NETDB_SUCCESS: // no lookup has failed on this thread
+        return 0;
     case HOST_NOT_FOUND:
         return platform_host_not_found;
     case TRY_AGAIN:
@@ -27,7 +27,10 @@ hostent *answer(int status, hostent *found, int resolver_error) {
     if (status == 0 && found != nullptr) {
         return found;
     }
-    last_error = winsock_error(resolver_error);
+    // Kept in the C library's per-thread h_errno, as Winsock keeps its
+    // error in the system: a program then reads the error of a lookup that
+    // the shared library made, though each has its own copy of this file.
+    h_errno = resolver_error != NETDB_SUCCESS ? resolver_error : NO_RECOVERY;
     return nullptr;
 }
 
@@ -39,7 +42,7 @@ int platform_net_startup(uint16_t version, uint16_t &granted) {
 }
 
 int platform_net_error() {
-    return last_error;
+    return winsock_error(h_errno);
 }
 
 hostent *platform_gethostbyname(const char *name) {

@@ -1,5 +1,7 @@
 /* Uses the installed library from C99: the codec on a sample string of
- * RFC 3492, its failure statuses, and a conversion in both directions. */
+ * RFC 3492, its failure statuses, a conversion in both directions, the
+ * library's variables (written here, read by the library, and the other way
+ * round) and the version of the headers against the library's. */
 #include <idna.h>
 #include <punycode.h>
 
@@ -13,6 +15,14 @@ static void check(int ok, const char *what) {
         printf("FAILED: %s\n", what);
         ++failures;
     }
+}
+
+static int hook_calls = 0;
+
+static int count_calls(const char *format, ...) {
+    (void)format;
+    ++hook_calls;
+    return 0;
 }
 
 int main(void) {
@@ -62,6 +72,33 @@ int main(void) {
           "from ACE");
     check(strcmp(IDNA_strerror(IDNA_ERR_BAD_CODEPAGE), "Illegal or no Codepage defined") == 0,
           "IDNA_strerror");
+
+    /* The library sees this program's hook and level and leaves its error
+     * where this program reads it. */
+    check(idna_trace_hook != NULL && idna_debug_level == 0 && idna_last_error == IDNA_ERR_OK,
+          "the variables' first values");
+    idna_trace_hook = count_calls;
+    idna_debug_level = 2;
+    strcpy(name, "b\xFC"
+                 "cher");
+    size = sizeof name;
+    /* two lines at level 2, the codec's and the conversion's summary */
+    check(IDNA_convert_to_ACE(name, &size) == 1 && hook_calls == 4,
+          "trace lines through the program's hook");
+    idna_debug_level = 0;
+    hook_calls = 0;
+    strcpy(name, "a.b.c.d.e.f.g.h.i");
+    size = sizeof name;
+    check(IDNA_convert_to_ACE(name, &size) == 0 && idna_last_error == IDNA_ERR_TOO_MANY_LABELS,
+          "idna_last_error after a name of 9 labels");
+    check(hook_calls == 0, "no trace at level 0");
+    idna_trace_hook = printf;
+
+    check(IDNA_version_number() == IDNA_VERSION_NUMBER, "IDNA_version_number()");
+    check(strcmp(IDNA_version(), IDNA_VERSION_STRING) == 0, "IDNA_version()");
+    check(IDNA_VERSION_NUMBER ==
+              IDNA_VERSION_MAJOR * 10000 + IDNA_VERSION_MINOR * 100 + IDNA_VERSION_PATCH,
+          "the version macros agree");
     if (failures == 0) {
         puts("consumer: all checks passed");
     }

@@ -9,7 +9,6 @@
 # rules install, so a new program or manual page needs no change here.
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VENDOR "idna maintainers")
 set(CPACK_PACKAGE_CONTACT "idna maintainers <maintainers@idna.example.org>" CACHE STRING
     "Maintainer of the packages, as a name and an address")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
@@ -24,7 +23,6 @@ if(WIN32)
     endif()
     # idna-<version>-win32.zip holds idna-<version>-win32/{bin,include,lib}.
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -88,9 +88,9 @@ template <typename Observer> int32_t split(const char *name, label_list &list, O
     return *at != '\0' ? IDNA_ERR_TOO_MANY_LABELS : IDNA_ERR_OK;
 }
 
-// The labels from i on that the conversion leaves as they are, up to the
-// next one that converted tells to convert: one text with the dots between
-// them. i moves past them.
+// The labels from i on that pass unchanged, up to the first one that
+// converted picks, as one text with the dots between them; i moves past
+// them.
 template <typename Converted>
 std::string_view unchanged_run(const label_list &list, std::size_t &i, Converted converted) {
     const label &first = list.labels[i];
@@ -103,7 +103,8 @@ std::string_view unchanged_run(const label_list &list, std::size_t &i, Converted
     return {first.data, static_cast<std::size_t>(end.data + end.size - first.data)};
 }
 
-// A label of the prefix, recognised in lower case only, and more.
+// A label in ACE form: the prefix, recognised in lower case only, and at
+// least one byte after it.
 inline bool is_ace(const label &label) {
     return label.size > ace_prefix.size() && label.text().starts_with(ace_prefix);
 }

@@ -298,17 +298,18 @@ void make_ready(const codepage_entry &entry, codepage_state &state) {
     iconv_close(from_utf16);
 }
 
-// The entry of a code page set up to the stage asked for, null when this
-// build does not know it or iconv does not open it.
+// Sets the code page up as far as wanted, under its mutex; once a code
+// page is ready, conversions never take the mutex. One that iconv does
+// not open is ready as soon as it is listed.
 __attribute__((noinline)) void set_up(const codepage_entry &entry, codepage_state &state,
                                       uint8_t wanted) {
     pthread_mutex_lock(&state.set_up_mutex);
     uint8_t stage = state.stage.load(std::memory_order_relaxed);
     if (stage == unknown) {
         list(entry, state);
-        stage = listed;
+        stage = state.installed ? listed : ready;
     }
-    if (wanted == ready && stage == listed && state.installed) {
+    if (wanted == ready && stage == listed) {
         make_ready(entry, state);
         stage = ready;
     }
@@ -316,6 +317,8 @@ __attribute__((noinline)) void set_up(const codepage_entry &entry, codepage_stat
     pthread_mutex_unlock(&state.set_up_mutex);
 }
 
+// The entry of a code page set up to the stage wanted, null when this
+// build does not know it or iconv does not open it.
 const codepage_entry *set_up_codepage(uint32_t number, uint8_t wanted) {
     const codepage_entry *entry = find_codepage(number);
     if (entry == nullptr) {

@@ -14,7 +14,10 @@
 // it must: no label starts with "xn--" already, every character of an
 // encoded label maps both ways between the code page and UTF-16 (by the
 // platform's own converters), and every label of the ACE form holds at
-// most 255 bytes, its decoded text less than 253.
+// most 255 bytes, its decoded text less than 253; the way back refuses a
+// name whose encoded labels hold control characters. The re-entrant
+// conversion gives the same answer as the legacy one every time, in place
+// and into a separate buffer.
 #include "names.h"
 
 #include "platform/platform.h"
@@ -29,16 +32,23 @@ using fuzz::Outcome;
 // Ample room: 8 labels of "xn--", 512 characters of Punycode and a dot.
 constexpr uint32_t ample = 8 * (4 + 512 + 1);
 
-Outcome to_ace(std::string_view name, uint32_t capacity) {
+// The legacy conversion, and the re-entrant one compared with it.
+Outcome to_ace(uint16_t code_page, std::string_view name, uint32_t capacity) {
     Buffer buffer(name, capacity);
     uint32_t size = capacity;
+    idna_last_error = IDNA_ERR_OK;
     const int ok = IDNA_convert_to_ACE(buffer.data(), &size);
     FUZZ_CHECK(ok == 0 || ok == 1);
-    if (ok == 0) {
+    Outcome outcome{1, size, {}, IDNA_ERR_OK};
+    if (ok == 1) {
+        outcome.text = buffer.text();
+    } else {
         FUZZ_CHECK(size == capacity);
-        return {0, size, {}};
+        FUZZ_CHECK(idna_last_error != IDNA_ERR_OK);
+        outcome = {0, size, {}, idna_last_error};
     }
-    return {1, size, buffer.text()};
+    fuzz::check_reentrant(IDNA_convert_to_ACE_r, code_page, name, capacity, outcome);
+    return outcome;
 }
 
 bool has_high_byte(std::string_view label) {
@@ -47,8 +57,9 @@ bool has_high_byte(std::string_view label) {
 }
 
 // The text that decoding an encoded label gives back, or false when the
-// label's characters do not all map both ways.
-bool expected_back(uint16_t code_page, std::string_view label, std::string &back) {
+// label's characters do not all map both ways. control tells whether one
+// of them is a control character, which the way back refuses.
+bool expected_back(uint16_t code_page, std::string_view label, std::string &back, bool &control) {
     back.clear();
     for (std::size_t at = 0; at < label.size();) {
         uint16_t units[2];
@@ -58,6 +69,7 @@ bool expected_back(uint16_t code_page, std::string_view label, std::string &back
         if (used == 0) {
             return false;
         }
+        control = control || units[0] < 0x20 || (units[0] >= 0x7F && units[0] <= 0x9F);
         char bytes[4];
         const std::size_t written = platform_utf16_to_mb(code_page, units, count, bytes, 4);
         if (written != used || std::memcmp(bytes, label.data() + at, used) != 0) {
@@ -84,12 +96,14 @@ void check_round_trip(uint16_t code_page, std::string_view name, uint32_t capaci
                       const std::string &ace) {
     const auto labels = fuzz::labels_of(name);
     std::vector<std::string> back;
+    bool control = false;
     for (const std::string_view label : labels) {
         if (label.starts_with("xn--")) {
             return;
         }
         std::string text(label);
-        if (has_high_byte(label) && (!expected_back(code_page, label, text) || text.size() > 252)) {
+        if (has_high_byte(label) &&
+            (!expected_back(code_page, label, text, control) || text.size() > 252)) {
             return;
         }
         back.push_back(text);
@@ -108,8 +122,13 @@ void check_round_trip(uint16_t code_page, std::string_view name, uint32_t capaci
 
     Buffer buffer(ace, std::max<std::size_t>(capacity, ace.size() + 1));
     uint32_t size = fuzz::untouched;
-    FUZZ_CHECK(IDNA_convert_from_ACE_bounded(buffer.data(), &size,
-                                             static_cast<uint32_t>(buffer.bytes.size())) == 1);
+    const int ok = IDNA_convert_from_ACE_bounded(buffer.data(), &size,
+                                                 static_cast<uint32_t>(buffer.bytes.size()));
+    if (control) {
+        FUZZ_CHECK(ok == 0 && idna_last_error == IDNA_ERR_CONTROL_CHARACTER);
+        return;
+    }
+    FUZZ_CHECK(ok == 1);
     FUZZ_CHECK(buffer.text() == expected);
     FUZZ_CHECK(size == expected.size());
 }
@@ -126,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const std::string_view name(text, strnlen(text, size - 3));
     const auto capacity = static_cast<uint32_t>(name.size() + 1 + slack);
 
-    const Outcome roomy = to_ace(name, std::max(capacity, ample));
+    const Outcome roomy = to_ace(code_page, name, std::max(capacity, ample));
     if (roomy.ok == 1) {
         FUZZ_CHECK(roomy.size == roomy.text.size());
         FUZZ_CHECK(std::none_of(roomy.text.begin(), roomy.text.end(),
@@ -139,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
                    fuzz::joined(std::vector<std::string>(labels.begin(), labels.end())));
     }
 
-    const Outcome exact = to_ace(name, capacity);
+    const Outcome exact = to_ace(code_page, name, capacity);
     FUZZ_CHECK(exact.ok == (roomy.ok == 1 && roomy.size < capacity ? 1 : 0));
     if (exact.ok == 1) {
         FUZZ_CHECK(exact.size == roomy.size && exact.text == roomy.text);

@@ -100,8 +100,33 @@ struct Outcome {
     int ok;
     uint32_t size;
     std::string text;
+    int32_t code; // idna_last_error after a failure
 };
 
 inline constexpr uint32_t untouched = 0xDEADBEEF;
+
+using convert_r = int32_t (*)(uint32_t, const char *, char *, uint32_t, uint32_t *);
+
+// The re-entrant conversion of name at capacity, into a heap block of
+// exactly that size and in place, gives what the legacy one gave.
+inline void check_reentrant(convert_r convert, uint16_t code_page, std::string_view name,
+                            uint32_t capacity, const Outcome &legacy) {
+    const std::string text(name);
+    std::vector<char> out(capacity);
+    Buffer own(name, capacity);
+    for (char *target : {out.data(), own.data()}) {
+        uint32_t length = untouched;
+        const int32_t code = convert(code_page, target == out.data() ? text.c_str() : own.data(),
+                                     target, capacity, &length);
+        if (legacy.ok == 1) {
+            FUZZ_CHECK(code == IDNA_ERR_OK);
+            FUZZ_CHECK(length == legacy.size);
+            FUZZ_CHECK(std::string(target) == legacy.text);
+        } else {
+            FUZZ_CHECK(code == legacy.code);
+            FUZZ_CHECK(length == untouched);
+        }
+    }
+}
 
 } // namespace fuzz

@@ -25,6 +25,49 @@ bool platform_enum_installed_codepages(platform_codepage_callback callback);
 
 bool platform_is_valid_codepage(uint32_t code_page);
 
+// ---- Whole labels -------------------------------------------------------
+
+// A code page as the label conversions below take it.
+struct platform_codepage {
+    uint32_t number;
+    const void *detail; // the layer's own set-up of the code page, if any
+};
+
+// Makes code_page the code page of this number for the label conversions,
+// set up on first use; safe in any thread. Returns true for a code page
+// that platform_enum_installed_codepages lists and that is valid, as
+// IDNA_init requires; the conversions fail in one this build cannot
+// convert.
+bool platform_codepage_get(uint32_t number, platform_codepage &code_page);
+
+// The most bytes one character takes in any code page.
+inline constexpr std::size_t platform_max_character_size = 4;
+
+// Converts the bytes[0..length) of a label into code points, one for each
+// character (the shortest run of bytes that the code page turns into one
+// character), at most length of them. Returns their number and sets used to
+// the bytes they took: less than length when the bytes at used are no whole,
+// valid character; platform_last_error() then tells why. sizes, when not
+// null, receives the number of bytes of each character.
+uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
+                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
+                                 std::size_t &used);
+
+// Converts code points into the code page at out, one after the other, as
+// long as fewer than limit bytes are written (so out needs room for limit +
+// platform_max_character_size - 1 bytes). A character the code page lacks
+// becomes its default character, '?', one for each UTF-16 code unit; a code
+// point beyond U+10FFFF is converted as U+FFFD and a surrogate as a lone
+// code unit. Returns the number of code points converted and sets written to
+// their bytes: fewer than count when the limit was reached or a conversion
+// failed (platform_last_error() then tells why). sizes, when not null,
+// receives the number of bytes of each code point.
+uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
+                                   uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
+                                   std::size_t &written);
+
+// ---- Single characters --------------------------------------------------
+
 // Converts the first character of bytes[0..length) into UTF-16: one code
 // unit, or a surrogate pair. A character is the shortest run of bytes that
 // the code page turns into one character. Returns the number of bytes the
@@ -47,7 +90,8 @@ uint32_t platform_last_error();
 
 // Writes the system's text for an error number, NUL-terminated, into
 // buffer (at most size - 1 characters) and returns its length; 0 when the
-// system has no text for it.
+// system has no text for it or it does not fit. The thread's last error
+// stays as it was.
 uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size);
 
 // ---- Console ------------------------------------------------------------

@@ -2,6 +2,7 @@
 // capacities and failures.
 #include "idna/internal.h"
 #include "punycode.h"
+#include "support/conversions.h"
 #include "support/guarded_buffer.h"
 #include "support/trace_capture.h"
 
@@ -15,33 +16,13 @@
 
 namespace {
 
+using test::from_ace;
+using test::Result;
+using test::to_ace;
 using test::trace_calls;
 using test::trace_text;
 using test::TraceScope;
-
-struct Result {
-    int ok;
-    std::string name;
-    uint32_t size;
-};
-
-constexpr uint32_t untouched = 0xDEADBEEF;
-
-Result to_ace(const std::string &name, uint32_t capacity = 512) {
-    std::string buffer = name;
-    buffer.resize(std::max<std::size_t>(capacity, name.size() + 1));
-    uint32_t size = capacity;
-    const int ok = IDNA_convert_to_ACE(buffer.data(), &size);
-    return {ok, ok ? buffer.c_str() : "", size};
-}
-
-Result from_ace(const std::string &name, uint32_t capacity = 512) {
-    std::string buffer = name;
-    buffer.resize(std::max<std::size_t>(capacity, name.size() + 1));
-    uint32_t size = untouched;
-    const int ok = IDNA_convert_from_ACE_bounded(buffer.data(), &size, capacity);
-    return {ok, ok ? buffer.c_str() : "", size};
-}
+using test::untouched;
 
 // The code page in force for one test; skips where the system lacks it.
 void use_codepage(uint16_t code_page) {
@@ -67,6 +48,25 @@ struct Case {
     const char *converted;
 };
 
+// Names in code page 1252 and their ACE form.
+const Case to_ace_1252[] = {
+    {"", ""},
+    {"Example.COM", "Example.COM"},
+    {"a.b.", "a.b"},
+    {"a..b", "a..b"},
+    {".a", ".a"},
+    {".", ""},
+    {"X.B\xFC"
+     "cher.Y",
+     "X.xn--bcher-kva.Y"},
+    {"B\xFC"
+     "cher",
+     "xn--bcher-kva"},
+    {"\xE4", "xn--4ca"},
+    {"a\x01\xE4", "xn--a\n-wia"},
+    {"a.b.c.d.e.f.g.h.", "a.b.c.d.e.f.g.h"},
+};
+
 // Each name converts successfully to its expected form and length.
 void expect_converted(std::span<const Case> cases,
                       Result (*convert)(const std::string &, uint32_t)) {
@@ -80,25 +80,25 @@ void expect_converted(std::span<const Case> cases,
 
 TEST(ToAce, Codepage1252) {
     USE_CODEPAGE(1252);
-    const Case cases[] = {
-        {"", ""},
-        {"Example.COM", "Example.COM"},
-        {"a.b.", "a.b"},
-        {"a..b", "a..b"},
-        {".a", ".a"},
-        {".", ""},
-        {"X.B\xFC"
-         "cher.Y",
-         "X.xn--bcher-kva.Y"},
-        {"B\xFC"
-         "cher",
-         "xn--bcher-kva"},
-        {"\xE4", "xn--4ca"},
-        {"a\x01\xE4", "xn--a\n-wia"},
-        {"a.b.c.d.e.f.g.h.", "a.b.c.d.e.f.g.h"},
-    };
-    expect_converted(cases, to_ace);
+    expect_converted(to_ace_1252, to_ace);
 }
+
+// ACE names and their form in code page 1252.
+const Case from_ace_1252[] = {
+    {"xn--bcher-kva", "b\xFC"
+                      "cher"},
+    {"X.xn--bcher-kva.Y", "X.b\xFC"
+                          "cher.Y"},
+    {"xn--4ca", "\xE4"},
+    {"xn--BCHER-KVA", "B\xFC"
+                      "CHER"},
+    {"XN--bcher-kva", "XN--bcher-kva"},
+    {"xn--", "xn--"},
+    {"a.b\xFC.", "a.b\xFC"},
+    {"a..b", "a..b"},
+    {"", ""},
+    {"xn--0zwm56d", "??"}, // characters 1252 lacks
+};
 
 TEST(ToAce, CapacityCountsEveryDotAndTheNul) {
     USE_CODEPAGE(1252);
@@ -143,22 +143,7 @@ TEST(ToAce, TracesAtEachLevel) {
 
 TEST(FromAce, Codepage1252) {
     USE_CODEPAGE(1252);
-    const Case cases[] = {
-        {"xn--bcher-kva", "b\xFC"
-                          "cher"},
-        {"X.xn--bcher-kva.Y", "X.b\xFC"
-                              "cher.Y"},
-        {"xn--4ca", "\xE4"},
-        {"xn--BCHER-KVA", "B\xFC"
-                          "CHER"},
-        {"XN--bcher-kva", "XN--bcher-kva"},
-        {"xn--", "xn--"},
-        {"a.b\xFC.", "a.b\xFC"},
-        {"a..b", "a..b"},
-        {"", ""},
-        {"xn--0zwm56d", "??"}, // characters 1252 lacks
-    };
-    expect_converted(cases, from_ace);
+    expect_converted(from_ace_1252, from_ace);
 }
 
 TEST(FromAce, BadPunycodeLeavesTheSizeAndKeepsTheCodeAfterSuccess) {
@@ -177,6 +162,7 @@ TEST(FromAce, BadPunycodeLeavesTheSizeAndKeepsTheCodeAfterSuccess) {
         EXPECT_EQ(r.size, untouched) << c.name;
         EXPECT_EQ(idna_last_error, c.error) << c.name;
         EXPECT_EQ(from_ace("xn--4ca").ok, 1);
+        EXPECT_EQ(idna_last_error, c.error) << c.name;
         EXPECT_EQ(to_ace("a.b", 3).ok, 0);
         EXPECT_EQ(idna_last_error, IDNA_ERR_NO_ROOM);
     }
@@ -236,19 +222,21 @@ TEST(MultiByte, CodePointAboveFfffIsOneCharacter) {
     EXPECT_NE(trace_text().find("@: u+1F600 -> \xF0\x9F\x98\x80\n"), std::string::npos);
 }
 
+// Names in double-byte code pages and their ACE form.
+const struct {
+    uint16_t code_page;
+    Case names[2];
+} double_byte_names[] = {
+    {932,
+     {{"\x83\x65\x83\x58\x83\x67", "xn--zckzah"}, // katakana in Shift JIS
+      {"www.\x83\x65\x83\x58\x83\x67.jp", "www.xn--zckzah.jp"}}},
+    {936,
+     {{"\xB2\xE2\xCA\xD4", "xn--0zwm56d"}, // Chinese in GBK
+      {"\xB2\xE2\xCA\xD4.cn", "xn--0zwm56d.cn"}}},
+};
+
 TEST(MultiByte, DoubleByteCodePages) {
-    const struct {
-        uint16_t code_page;
-        Case names[2];
-    } tables[] = {
-        {932,
-         {{"\x83\x65\x83\x58\x83\x67", "xn--zckzah"}, // katakana in Shift JIS
-          {"www.\x83\x65\x83\x58\x83\x67.jp", "www.xn--zckzah.jp"}}},
-        {936,
-         {{"\xB2\xE2\xCA\xD4", "xn--0zwm56d"}, // Chinese in GBK
-          {"\xB2\xE2\xCA\xD4.cn", "xn--0zwm56d.cn"}}},
-    };
-    for (const auto &table : tables) {
+    for (const auto &table : double_byte_names) {
         USE_CODEPAGE(table.code_page);
         for (const Case &c : table.names) {
             EXPECT_EQ(to_ace(c.name).name, c.converted) << table.code_page << " " << c.converted;
@@ -335,27 +323,38 @@ TEST(Faults, FromAceWithoutCapacityStaysWithinTheName) {
                                         "cher.Y"));
 }
 
-// The ACE form of count copies of one Chinese character (two bytes in GBK).
-std::string repeated_ace(std::size_t count) {
-    const std::vector<uint32_t> code_points(count, 0x6D4B);
+// The ACE form of a label of these code points; basic ones pass as they
+// are, control characters included.
+std::string ace_of(const std::vector<uint32_t> &code_points) {
     char text[256];
     uint32_t length = sizeof text;
-    EXPECT_EQ(
-        punycode_encode(static_cast<uint32_t>(count), code_points.data(), nullptr, &length, text),
-        PUNYCODE_SUCCESS);
+    EXPECT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
+                              nullptr, &length, text),
+              PUNYCODE_SUCCESS);
     return "xn--" + std::string(text, length);
+}
+
+// The ACE form of count copies of one Chinese character (two bytes in GBK).
+std::string repeated_ace(std::size_t count) {
+    return ace_of(std::vector<uint32_t>(count, 0x6D4B));
+}
+
+// Names whose results meet the end of a buffer: in GBK a decoded name can
+// be longer than its ACE form, by a little or a lot.
+std::vector<std::string> growing_names() {
+    std::vector<std::string> names = {"a.b", "\xB2\xE2\xCA\xD4.cn", ""};
+    for (std::size_t count = 1; count <= 24; ++count) {
+        names.push_back(repeated_ace(count));
+        names.push_back("a." + repeated_ace(count) + ".b");
+    }
+    return names;
 }
 
 TEST(Faults, NeitherConversionWritesPastTheBuffer) {
     // In GBK a decoded name can be longer than its ACE form, by a little or
     // a lot, so both conversions meet the end of the buffer.
     USE_CODEPAGE(936);
-    std::vector<std::string> names = {"a.b", "\xB2\xE2\xCA\xD4.cn", ""};
-    for (std::size_t count = 1; count <= 24; ++count) {
-        names.push_back(repeated_ace(count));
-        names.push_back("a." + repeated_ace(count) + ".b");
-    }
-    for (const std::string &name : names) {
+    for (const std::string &name : growing_names()) {
         const std::string ace = to_ace(name).name;
         const Result local = from_ace(name);
         ASSERT_EQ(local.ok, 1) << name;
@@ -391,6 +390,201 @@ TEST(Faults, ConversionBeforeInitialisationIsRefused) {
     EXPECT_EQ(IDNA_convert_from_ACE(name, &size), 0);
     EXPECT_EQ(idna_last_error, IDNA_ERR_NOT_INITIALISED);
     idna_lock_ready = true;
+}
+
+// ---- The re-entrant conversions ---------------------------------------------
+
+// The legacy and the re-entrant conversion of a name at one capacity give
+// the same bytes and length, or the same code; the re-entrant one in place
+// and into a separate buffer.
+void expect_same_answers(uint16_t code_page, const std::string &name, uint32_t capacity) {
+    SCOPED_TRACE(testing::Message()
+                 << "code page " << code_page << ", capacity " << capacity << ", name " << name);
+    constexpr int32_t no_code = -99;
+    idna_last_error = no_code;
+    const Result legacy_to = to_ace(name, capacity);
+    const int32_t legacy_to_code = legacy_to.ok == 1 ? IDNA_ERR_OK : idna_last_error;
+    idna_last_error = no_code;
+    const Result legacy_from = from_ace(name, capacity);
+    const int32_t legacy_from_code = legacy_from.ok == 1 ? IDNA_ERR_OK : idna_last_error;
+    EXPECT_NE(legacy_to_code, no_code);
+    EXPECT_NE(legacy_from_code, no_code);
+    for (const bool in_place : {false, true}) {
+        const test::ResultR to = test::to_ace_r(code_page, name, capacity, in_place);
+        EXPECT_EQ(to.error, legacy_to_code) << "to ACE, in place " << in_place;
+        EXPECT_EQ(to.name, legacy_to.name) << "to ACE, in place " << in_place;
+        EXPECT_EQ(to.length, legacy_to.ok == 1 ? legacy_to.size : untouched);
+        const test::ResultR from = test::from_ace_r(code_page, name, capacity, in_place);
+        EXPECT_EQ(from.error, legacy_from_code) << "from ACE, in place " << in_place;
+        EXPECT_EQ(from.name, legacy_from.name) << "from ACE, in place " << in_place;
+        EXPECT_EQ(from.length, legacy_from.ok == 1 ? legacy_from.size : untouched);
+    }
+}
+
+TEST(Reentrant, SameAnswersAsTheLegacyFunctions) {
+    std::vector<std::string> names;
+    for (const std::span<const Case> table :
+         {std::span<const Case>(to_ace_1252), std::span<const Case>(from_ace_1252),
+          std::span<const Case>(utf8_names), std::span<const Case>(double_byte_names[0].names),
+          std::span<const Case>(double_byte_names[1].names)}) {
+        for (const Case &c : table) {
+            names.push_back(c.name);
+            names.push_back(c.converted);
+        }
+    }
+    // Names that fail in some code page, for each reason.
+    for (const char *name : {"a.b.c.d.e.f.g.h.i", "a.b.c.d.e.f.g.h.xn--4ca", "xn--bcher-kv",
+                             "ok.xn---abc", "xn--99999999", "ok.a\x82", "\xF0\x9F\x98\x80.x",
+                             "\xC3\x28", "xn--a\x01-wia", "xn--zca"}) {
+        names.push_back(name);
+    }
+    names.push_back(std::string(256, 'a'));
+    names.push_back(std::string(255, 'a') + ".b");
+    names.push_back(repeated_ace(126));
+    names.push_back(repeated_ace(127));
+    names.push_back(ace_of(std::vector<uint32_t>(100, 0x1F600)));
+
+    int code_pages = 0;
+    for (const uint16_t code_page :
+         {uint16_t{65001}, uint16_t{1252}, uint16_t{932}, uint16_t{936}}) {
+        if (IDNA_init(code_page) != 1) {
+            continue; // not installed here (Wine 8 lists no 65001)
+        }
+        ++code_pages;
+        for (const std::string &name : names) {
+            const auto roomy = static_cast<uint32_t>(
+                std::max(to_ace(name, 4096).name.size(), from_ace(name, 4096).name.size()));
+            for (uint32_t capacity = 0; capacity <= roomy + 2; ++capacity) {
+                // Every capacity near the results, a few below.
+                if (capacity < 8 || capacity + 8 > roomy) {
+                    expect_same_answers(code_page, name, capacity);
+                }
+            }
+            expect_same_answers(code_page, name, 4096);
+        }
+    }
+    EXPECT_GE(code_pages, 3);
+}
+
+TEST(Reentrant, CodePagesAsIdnaInitTakesThem) {
+    const test::ResultR ansi = test::to_ace_r(0, "b\xFC"
+                                                 "cher.example");
+    ASSERT_EQ(IDNA_init(0), 1);
+    const Result legacy = to_ace("b\xFC"
+                                 "cher.example");
+    EXPECT_EQ(ansi.error, legacy.ok == 1 ? IDNA_ERR_OK : idna_last_error);
+    EXPECT_EQ(ansi.name, legacy.name);
+
+    for (const uint32_t refused : {1u, 42u, 12345u, 65535u, 0x10000u + 1252u}) {
+        ASSERT_EQ(IDNA_init(static_cast<uint16_t>(refused & 0xFFFF)) == 1,
+                  refused == 0x10000u + 1252u)
+            << refused;
+        uint32_t length = untouched;
+        char out[16];
+        EXPECT_EQ(IDNA_convert_to_ACE_r(refused, "a", out, sizeof out, &length),
+                  IDNA_ERR_BAD_CODEPAGE)
+            << refused;
+        EXPECT_EQ(IDNA_convert_from_ACE_r(refused, "a", out, sizeof out, &length),
+                  IDNA_ERR_BAD_CODEPAGE)
+            << refused;
+        EXPECT_EQ(length, untouched);
+    }
+}
+
+TEST(Reentrant, NothingWrittenAtOrPastTheCapacity) {
+    for (const std::string &name : growing_names()) {
+        const test::ResultR ace = test::to_ace_r(936, name, 4096);
+        const test::ResultR local = test::from_ace_r(936, name, 4096);
+        ASSERT_EQ(local.error, IDNA_ERR_OK) << name;
+        for (uint32_t capacity = 0; capacity < 120; ++capacity) {
+            for (const auto &[convert, result] :
+                 {std::pair{&IDNA_convert_to_ACE_r, ace}, {&IDNA_convert_from_ACE_r, local}}) {
+                const int32_t expected = result.error != IDNA_ERR_OK ? result.error
+                                         : result.length < capacity  ? IDNA_ERR_OK
+                                                                     : IDNA_ERR_NO_ROOM;
+                // Into a separate buffer, which ends where the capacity does.
+                test::GuardedBuffer out(capacity);
+                uint32_t length = untouched;
+                EXPECT_EQ(convert(936, name.c_str(), out.data, capacity, &length), expected)
+                    << name << " " << capacity;
+                EXPECT_EQ(length, expected == IDNA_ERR_OK ? result.length : untouched);
+                if (expected == IDNA_ERR_OK) {
+                    EXPECT_EQ(std::string(out.data), result.name);
+                }
+                // In place, in a buffer that holds the name.
+                if (capacity <= name.size()) {
+                    continue;
+                }
+                test::GuardedBuffer own(capacity);
+                std::memcpy(own.data, name.c_str(), name.size() + 1);
+                length = untouched;
+                EXPECT_EQ(convert(936, own.data, own.data, capacity, &length), expected)
+                    << name << " " << capacity << " in place";
+                EXPECT_EQ(length, expected == IDNA_ERR_OK ? result.length : untouched);
+                if (expected == IDNA_ERR_OK) {
+                    EXPECT_EQ(std::string(own.data), result.name);
+                }
+            }
+        }
+    }
+}
+
+// A character that the code page lacks comes back from ACE as its default
+// character, never as a similar letter ("best fit"): a name shown from ACE
+// must not read as another plain name.
+TEST(FromAce, LackingCharactersBecomeQuestionMarks) {
+    USE_CODEPAGE(1252);
+    const std::string fullwidth =
+        ace_of({0xFF45, 0xFF58, 0xFF41, 0xFF4D, 0xFF50, 0xFF4C, 0xFF45}); // "example"
+    const std::string macron = ace_of({0x0100, 'b', 'c'});                // A with macron
+    for (const auto &[ace, expected] :
+         {std::pair{fullwidth, "???????"}, {fullwidth + ".com", "???????.com"}, {macron, "?bc"}}) {
+        EXPECT_EQ(from_ace(ace).name, expected) << ace;
+        EXPECT_EQ(test::from_ace_r(1252, ace).name, expected) << ace;
+    }
+}
+
+// No decoded label holds a control character, whether it arrives as a
+// basic character or through Punycode.
+TEST(FromAce, ControlCharactersAreRefused) {
+    const struct {
+        std::vector<uint32_t> code_points;
+        uint32_t control;
+    } cases[] = {
+        {{'a', 0x01, 0xE4}, 0x01}, // C0, as a basic character
+        {{'a', 0x1F}, 0x1F},
+        {{'a', 0x7F, 0xE4}, 0x7F}, // DEL
+        {{0xE4, 0x9B, 'x'}, 0x9B}, // C1 (a terminal's CSI), through Punycode
+        {{0x80}, 0x80},
+        {{0x9F, 'a'}, 0x9F},
+    };
+    int code_pages = 0;
+    for (const uint16_t code_page : {uint16_t{65001}, uint16_t{1252}, uint16_t{28591}}) {
+        if (IDNA_init(code_page) != 1) {
+            continue; // not installed here (Wine 8 lists no 65001)
+        }
+        ++code_pages;
+        for (const auto &c : cases) {
+            const std::string ace = "ok." + ace_of(c.code_points);
+            SCOPED_TRACE(testing::Message() << "code page " << code_page << ", " << ace);
+            idna_last_error = IDNA_ERR_OK;
+            TraceScope scope(1);
+            const Result legacy = from_ace(ace);
+            EXPECT_EQ(legacy.ok, 0);
+            EXPECT_EQ(legacy.size, untouched);
+            EXPECT_EQ(idna_last_error, IDNA_ERR_CONTROL_CHARACTER);
+            char line[64];
+            std::snprintf(line, sizeof line, "@: control character u+%04X in a decoded label\n",
+                          c.control);
+            EXPECT_EQ(trace_text(), line);
+            EXPECT_EQ(test::from_ace_r(code_page, ace).error, IDNA_ERR_CONTROL_CHARACTER);
+        }
+        // The characters next to them pass.
+        const std::string neighbours = ace_of({' ', '~', 0xA0, 0xE4});
+        EXPECT_EQ(from_ace(neighbours).ok, 1) << code_page;
+        EXPECT_EQ(test::from_ace_r(code_page, neighbours).error, IDNA_ERR_OK) << code_page;
+    }
+    EXPECT_GE(code_pages, 2);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -31,7 +33,8 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_LABEL_TOO_LONG, "Label longer than 255 bytes"},
         {IDNA_ERR_DECODED_TOO_LONG, "Decoded label longer than 255 bytes"},
         {IDNA_ERR_NO_ROOM, "Host name does not fit in the buffer"},
-        {13, "Unknown 13"},
+        {IDNA_ERR_CONTROL_CHARACTER, "Decoded label holds a control character"},
+        {14, "Unknown 14"},
         {-1, "Unknown -1"},
         {INT32_MIN, "Unknown -2147483648"},
     };
@@ -56,9 +59,52 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
     EXPECT_EQ(system_text.rfind("Unknown", 0), std::string::npos) << system_text;
 
     // The text lives in one buffer that the next such call replaces.
-    IDNA_strerror(13);
-    EXPECT_STREQ(text, "Unknown 13");
+    IDNA_strerror(14);
+    EXPECT_STREQ(text, "Unknown 14");
     idna_system_error = saved;
+}
+
+TEST(StrerrorR, WordsIntoTheCallersBuffer) {
+    for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, -1, INT32_MIN}) {
+        char text[IDNA_ERROR_TEXT_SIZE];
+        EXPECT_EQ(IDNA_strerror_r(code, text, sizeof text), text);
+        const std::string expected = IDNA_strerror(code);
+        EXPECT_EQ(text, expected) << code;
+        // Exactly the room it needs, and one byte less: empty, not cut.
+        std::string exact(expected.size() + 1, 'x');
+        IDNA_strerror_r(code, exact.data(), static_cast<uint32_t>(exact.size()));
+        EXPECT_STREQ(exact.c_str(), expected.c_str()) << code;
+        std::string short_room(expected.size() + 1, 'x');
+        IDNA_strerror_r(code, short_room.data(), static_cast<uint32_t>(expected.size()));
+        EXPECT_EQ(short_room, '\0' + std::string(expected.size(), 'x')) << code;
+    }
+    char untouched[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(IDNA_strerror_r(IDNA_ERR_OK, untouched, 0), untouched);
+    EXPECT_EQ(std::string(untouched, 4), "xxxx");
+}
+
+TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
+    char out[16];
+    uint32_t length = 0;
+    ASSERT_EQ(IDNA_convert_to_ACE_r(932, "a\x82", out, sizeof out, &length), IDNA_ERR_SYSTEM);
+    const uint32_t error = platform_last_error();
+    char expected[IDNA_ERROR_TEXT_SIZE];
+    ASSERT_NE(platform_error_text(error, expected, sizeof expected), 0u);
+
+    char text[IDNA_ERROR_TEXT_SIZE];
+    EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, text, sizeof text), expected);
+    // Asking, even into too small a buffer, leaves the error as it was.
+    char small[2];
+    EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, small, sizeof small), "");
+    EXPECT_EQ(platform_last_error(), error);
+
+    // Another thread has its own last error.
+    std::string other;
+    std::thread([&] {
+        char words[IDNA_ERROR_TEXT_SIZE];
+        other = IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words);
+    }).join();
+    EXPECT_NE(other, expected);
 }
 
 TEST(Trace, TwoHookCallsPerLineWithPlainFileName) {

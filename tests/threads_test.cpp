@@ -1,11 +1,13 @@
 // Several threads convert at once, in both directions, each its own names,
-// and check their own results: idna_lock keeps the shared label table and
-// conversion buffers to one conversion at a time. Built with
-// ThreadSanitizer (the tsan preset) the run also shows that nothing the
-// conversions share is touched outside the lock.
+// and check their own results: with the legacy functions idna_lock keeps
+// the conversions to one at a time; the re-entrant ones share nothing, each
+// thread in a code page of its own. Built with ThreadSanitizer (the tsan
+// preset) the run also shows that nothing the conversions share is touched
+// unguarded.
 //
-// IDNA_THREADS_SECONDS sets how long each code page runs (default 1).
+// IDNA_THREADS_SECONDS sets how long each test runs (default 1).
 #include "idna.h"
+#include "support/conversions.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,11 @@
 #include <vector>
 
 namespace {
+
+using test::from_ace;
+using test::Result;
+using test::to_ace;
+using test::untouched;
 
 constexpr std::size_t thread_count = 8;
 
@@ -30,30 +37,6 @@ std::atomic<long> trace_calls{0};
 int count_trace(const char *, ...) {
     trace_calls.fetch_add(1, std::memory_order_relaxed);
     return 0;
-}
-
-struct Result {
-    int ok;
-    std::string name;
-    uint32_t size;
-};
-
-constexpr uint32_t untouched = 0xDEADBEEF;
-
-Result to_ace(const std::string &name, uint32_t capacity) {
-    std::string buffer = name;
-    buffer.resize(std::max<std::size_t>(capacity, name.size() + 1));
-    uint32_t size = capacity;
-    const int ok = IDNA_convert_to_ACE(buffer.data(), &size);
-    return {ok, ok == 1 ? buffer.c_str() : "", size};
-}
-
-Result from_ace(const std::string &name) {
-    std::string buffer = name;
-    buffer.resize(512);
-    uint32_t size = untouched;
-    const int ok = IDNA_convert_from_ACE_bounded(buffer.data(), &size, 512);
-    return {ok, ok == 1 ? buffer.c_str() : "", size};
 }
 
 // One thread's names: its own labels, its own lengths, so that a result
@@ -181,5 +164,106 @@ INSTANTIATE_TEST_SUITE_P(CodePages, ThreadsTest, testing::Values(1252, 932),
                          [](const testing::TestParamInfo<uint16_t> &param) {
                              return "CP" + std::to_string(param.param);
                          });
+
+// Each thread converts in a code page of its own with the re-entrant
+// functions, all at once: its names both ways, in place and into another
+// buffer, a name too long for its buffer and bad Punycode.
+TEST(Reentrant, EachThreadInItsOwnCodePage) {
+    struct CodePage {
+        uint16_t code_page;
+        const char *word;
+    };
+    const CodePage candidates[] = {
+        {1252, "b\xFC"
+               "cher"},
+        {932, "\x93\xFA\x96\x7B"},
+        {936, "\xB2\xE2\xCA\xD4"},
+        {949, "\xC7\xD1\xB1\xB9"},
+        {950, "\xB4\xFA\xB8\xD5"},
+        {65001, "b\xC3\xBC"
+                "cher"},
+        {1255, "\xF9\xEC\xE5\xED"},
+        {54936, "\x95\x32\x82\x36\x81\x30\x8A\x31"}, // U+20000 and a-umlaut in GB18030
+        // In place of those a system lacks (Wine 8 lists no 65001).
+        {1251, "\xEF\xF0\xE8\xEC\xE5\xF0"},
+        {28591, "b\xFC"
+                "cher"},
+        {437, "b\x81"
+              "cher"},
+    };
+    std::vector<CodePage> code_pages;
+    for (const CodePage &candidate : candidates) {
+        if (code_pages.size() < thread_count &&
+            test::to_ace_r(candidate.code_page, "a").error != IDNA_ERR_BAD_CODEPAGE) {
+            code_pages.push_back(candidate);
+        }
+    }
+    ASSERT_EQ(code_pages.size(), thread_count);
+
+    // What each name converts to, worked out one conversion at a time.
+    std::vector<std::vector<Work>> work(thread_count);
+    for (std::size_t t = 0; t < thread_count; ++t) {
+        const uint16_t code_page = code_pages[t].code_page;
+        work[t] = work_for(t, code_pages[t].word, code_pages[t].word);
+        for (Work &item : work[t]) {
+            const test::ResultR ace = test::to_ace_r(code_page, item.name);
+            ASSERT_EQ(ace.error, IDNA_ERR_OK) << code_page << " " << item.name;
+            item.ace = ace.name;
+            ASSERT_EQ(test::from_ace_r(code_page, item.ace).name, item.name) << code_page;
+        }
+    }
+
+    std::vector<std::string> faults(thread_count);
+    std::atomic<bool> go{false};
+    const auto until = std::chrono::steady_clock::now() + run_time();
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < thread_count; ++t) {
+        threads.emplace_back([&, t] {
+            const uint16_t code_page = code_pages[t].code_page;
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            auto fault = [&](const std::string &what) {
+                if (faults[t].empty()) {
+                    faults[t] = std::to_string(code_page) + ": " + what;
+                }
+            };
+            do {
+                for (const Work &item : work[t]) {
+                    for (const bool in_place : {false, true}) {
+                        const test::ResultR ace =
+                            test::to_ace_r(code_page, item.name, 512, in_place);
+                        if (ace.error != IDNA_ERR_OK || ace.name != item.ace ||
+                            ace.length != item.ace.size()) {
+                            fault("to ACE of " + item.name + " gave " + ace.name);
+                        }
+                        const test::ResultR back =
+                            test::from_ace_r(code_page, item.ace, 512, in_place);
+                        if (back.error != IDNA_ERR_OK || back.name != item.name ||
+                            back.length != item.name.size()) {
+                            fault("from ACE of " + item.ace + " gave " + back.name);
+                        }
+                    }
+                    const test::ResultR short_room = test::to_ace_r(code_page, item.name, 4);
+                    if (short_room.error != IDNA_ERR_NO_ROOM || short_room.length != untouched) {
+                        fault("to ACE of " + item.name + " into 4 bytes did not fail");
+                    }
+                    const test::ResultR bad =
+                        test::from_ace_r(code_page, "xn--bcher-kv." + item.ace);
+                    if (bad.error != IDNA_ERR_PUNYCODE_BAD_INPUT || bad.length != untouched) {
+                        fault("from ACE of bad Punycode did not fail");
+                    }
+                }
+            } while (std::chrono::steady_clock::now() < until);
+        });
+    }
+    go.store(true);
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < thread_count; ++t) {
+        EXPECT_EQ(faults[t], "") << "thread " << t;
+    }
+}
 
 } // namespace

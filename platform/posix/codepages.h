@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -80,14 +81,28 @@ inline constexpr codepage_entry codepages[] = {
     {65001, codepage_route::utf8, "UTF-8", "65001 (UTF-8)"},
 };
 
-// The enumeration lists the table in its order, and lookups search it.
+// The enumeration lists the table in its order.
 static_assert(std::ranges::adjacent_find(codepages, std::ranges::greater_equal{},
                                          &codepage_entry::number) == std::end(codepages));
 
+// The entries by their number modulo codepage_slots, which no two numbers
+// of the table share: -1 for a slot without one.
+inline constexpr uint32_t codepage_slots = 206;
+inline constexpr auto codepage_slot_table = [] {
+    std::array<int8_t, codepage_slots> slots{};
+    std::ranges::fill(slots, int8_t{-1});
+    for (std::size_t i = 0; i < std::size(codepages); ++i) {
+        slots[codepages[i].number % codepage_slots] = static_cast<int8_t>(i);
+    }
+    return slots;
+}();
+static_assert(std::ranges::count_if(codepage_slot_table, [](int8_t i) { return i >= 0; }) ==
+              std::size(codepages));
+
 // The table's entry for a code page number, or null.
 inline const codepage_entry *find_codepage(uint32_t number) {
-    const auto found = std::ranges::lower_bound(codepages, number, {}, &codepage_entry::number);
-    return found != std::end(codepages) && found->number == number ? found : nullptr;
+    const int8_t index = codepage_slot_table[number % codepage_slots];
+    return index >= 0 && codepages[index].number == number ? &codepages[index] : nullptr;
 }
 
 // The entry of an installed code page (one that iconv converts to and from
@@ -105,11 +120,10 @@ void set_last_error(uint32_t error);
 
 // ---- UTF-8 ----------------------------------------------------------------
 
-// The first character of bytes[0..length) as UTF-16; the bytes it took, or
-// 0 when they do not start with a whole, well-formed character.
-std::size_t utf8_decode(const char *bytes, std::size_t length, uint16_t (&units)[2],
-                        int &units_written);
+// The first character of bytes[0..length) as its code point; the bytes it
+// took, or 0 when they do not start with a whole, well-formed character.
+std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point);
 
-// One character, a code unit or a surrogate pair, into out (room for 4
-// bytes); a lone surrogate becomes U+FFFD. Returns the bytes written.
-std::size_t utf8_encode(const uint16_t *units, int count, char *out);
+// One code point into out (room for 4 bytes); a surrogate or a code point
+// beyond U+10FFFF becomes U+FFFD. Returns the bytes written.
+std::size_t utf8_encode(uint32_t code_point, char *out);

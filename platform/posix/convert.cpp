@@ -1,7 +1,8 @@
-// Conversions between the code pages and UTF-16, one character at a time.
-// Each code page is set up on first use: iconv must open it both ways,
-// then either its byte tables are built from iconv or, for the iconv
-// route, its two descriptors stay open.
+// Conversions between the code pages and Unicode. Each code page is set up
+// once, on first use: iconv must open it both ways, and then its byte tables
+// are built from iconv's answers. Code pages without tables go through iconv
+// itself, with descriptors of each thread's own, so that no conversion waits
+// for another thread.
 #include "platform/platform.h"
 
 #include "codepages.h"
@@ -24,11 +25,7 @@ constexpr auto iconv_failed = static_cast<std::size_t>(-1);
 struct codepage_state {
     std::atomic<bool> ready{false}; // set_up has run
     bool installed = false;
-
-    // Guards the set-up and, on the iconv route, the descriptors.
-    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    iconv_t to_utf16 = nullptr;
-    iconv_t from_utf16 = nullptr;
+    pthread_mutex_t set_up_mutex = PTHREAD_MUTEX_INITIALIZER;
 
     // The byte-table route: the code unit of each byte, and the way back:
     // directly for the units below 256 (-1: none), as unit << 8 | byte in
@@ -42,16 +39,38 @@ struct codepage_state {
 
 codepage_state states[std::size(codepages)];
 
+std::size_t index_of(const codepage_entry &entry) {
+    return static_cast<std::size_t>(&entry - codepages);
+}
+
 codepage_route route_of(const codepage_entry &entry) {
     return IDNA_POSIX_ICONV_ONLY ? codepage_route::iconv : entry.route;
 }
 
-bool is_high_surrogate(uint16_t unit) {
+bool is_high_surrogate(uint32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
-bool is_low_surrogate(uint16_t unit) {
+bool is_low_surrogate(uint32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
+
+// A code point as UTF-16: one unit, or a surrogate pair; U+FFFD for a code
+// point beyond Unicode. Returns the number of units.
+int units_of(uint32_t code_point, uint16_t (&units)[2]) {
+    if (code_point > 0x10FFFF) {
+        units[0] = 0xFFFD;
+        return 1;
+    }
+    if (code_point > 0xFFFF) {
+        units[0] = static_cast<uint16_t>(0xD800 + ((code_point - 0x10000) >> 10));
+        units[1] = static_cast<uint16_t>(0xDC00 + (code_point & 0x3FF));
+        return 2;
+    }
+    units[0] = static_cast<uint16_t>(code_point);
+    return 1;
+}
+
+// ---- iconv ----------------------------------------------------------------
 
 // bytes[0..length) into UTF-16 from the initial state, flushing what the
 // converter holds back; the number of code units, or -1 when iconv refuses.
@@ -88,6 +107,46 @@ std::size_t iconv_encode(iconv_t descriptor, const uint16_t *units, int count, c
     return static_cast<std::size_t>(out_at - out);
 }
 
+// Each thread's own descriptors of the code pages it converts through
+// iconv, opened on first use and closed when the thread ends.
+struct descriptors {
+    iconv_t to_utf16;
+    iconv_t from_utf16;
+};
+
+thread_local descriptors thread_descriptors[std::size(codepages)];
+
+pthread_key_t closer_key;
+pthread_once_t closer_once = PTHREAD_ONCE_INIT;
+
+void close_thread_descriptors(void *) {
+    for (descriptors &open : thread_descriptors) {
+        for (iconv_t *descriptor : {&open.to_utf16, &open.from_utf16}) {
+            if (*descriptor != nullptr && *descriptor != no_descriptor) {
+                iconv_close(*descriptor);
+            }
+            *descriptor = nullptr;
+        }
+    }
+}
+
+void create_closer_key() {
+    pthread_key_create(&closer_key, close_thread_descriptors);
+}
+
+descriptors &descriptors_of(const codepage_entry &entry) {
+    descriptors &open = thread_descriptors[index_of(entry)];
+    if (open.to_utf16 == nullptr) {
+        pthread_once(&closer_once, create_closer_key);
+        pthread_setspecific(closer_key, thread_descriptors);
+        open.to_utf16 = iconv_open(utf16, entry.charset);
+        open.from_utf16 = iconv_open(entry.charset, utf16);
+    }
+    return open;
+}
+
+// ---- Set-up -----------------------------------------------------------------
+
 void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf16) {
     std::fill(std::begin(state.byte_of_low_unit), std::end(state.byte_of_low_unit), -1);
     for (unsigned byte = 0; byte < 256; ++byte) {
@@ -121,11 +180,6 @@ void set_up(const codepage_entry &entry, codepage_state &state) {
     const iconv_t to_utf16 = iconv_open(utf16, entry.charset);
     const iconv_t from_utf16 = iconv_open(entry.charset, utf16);
     state.installed = to_utf16 != no_descriptor && from_utf16 != no_descriptor;
-    if (state.installed && route_of(entry) == codepage_route::iconv) {
-        state.to_utf16 = to_utf16;
-        state.from_utf16 = from_utf16;
-        return;
-    }
     if (state.installed && route_of(entry) == codepage_route::byte_table) {
         build_byte_tables(state, to_utf16, from_utf16);
     }
@@ -137,18 +191,74 @@ void set_up(const codepage_entry &entry, codepage_state &state) {
     }
 }
 
-codepage_state &state_of(const codepage_entry &entry) {
-    return states[static_cast<std::size_t>(&entry - codepages)];
+// The entry of a code page this build converts, set up; null otherwise.
+const codepage_entry *ready_codepage(uint32_t number) {
+    const codepage_entry *entry = find_codepage(number);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    codepage_state &state = states[index_of(*entry)];
+    if (!state.ready.load(std::memory_order_acquire)) {
+        pthread_mutex_lock(&state.set_up_mutex);
+        if (!state.ready.load(std::memory_order_relaxed)) {
+            set_up(*entry, state);
+            state.ready.store(true, std::memory_order_release);
+        }
+        pthread_mutex_unlock(&state.set_up_mutex);
+    }
+    return state.installed ? entry : nullptr;
+}
+
+// ---- One character ------------------------------------------------------------
+
+// The first character of bytes[0..length) as a code point; the bytes it
+// took, 0 when no run of them is a whole, valid character.
+std::size_t decode_character(const codepage_entry &entry, const char *bytes, std::size_t length,
+                             uint32_t &code_point) {
+    switch (route_of(entry)) {
+    case codepage_route::utf8:
+        return utf8_decode(bytes, length, code_point);
+    case codepage_route::byte_table: {
+        const codepage_state &state = states[index_of(entry)];
+        const auto byte = static_cast<unsigned char>(bytes[0]);
+        if (!state.mapped[byte]) {
+            return 0;
+        }
+        code_point = state.unit_of[byte];
+        return 1;
+    }
+    case codepage_route::iconv: {
+        // The shortest run of bytes that makes one character.
+        const iconv_t to_utf16 = descriptors_of(entry).to_utf16;
+        const std::size_t longest = std::min<std::size_t>(length, 4);
+        for (std::size_t run = 1; run <= longest; ++run) {
+            uint16_t units[4];
+            const int count = iconv_decode(to_utf16, bytes, run, units);
+            if (count == 1) {
+                code_point = units[0];
+                return run;
+            }
+            if (count == 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
+                code_point = 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u);
+                return run;
+            }
+        }
+        return 0;
+    }
+    }
+    return 0;
 }
 
 // One character, a single unit or a surrogate pair, into out; a character
 // the code page lacks becomes its replacement character.
 std::size_t encode_character(const codepage_entry &entry, const uint16_t *units, int count,
                              char (&out)[16]) {
-    codepage_state &state = state_of(entry);
+    const codepage_state &state = states[index_of(entry)];
     switch (route_of(entry)) {
     case codepage_route::utf8:
-        return utf8_encode(units, count, out);
+        return utf8_encode(
+            count == 2 ? 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u) : units[0],
+            out);
     case codepage_route::byte_table:
         if (count == 1 && units[0] < 256) {
             if (state.byte_of_low_unit[units[0]] >= 0) {
@@ -165,14 +275,13 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         }
         break;
     case codepage_route::iconv: {
-        pthread_mutex_lock(&state.mutex);
-        const std::size_t written = iconv_encode(state.from_utf16, units, count, out);
-        pthread_mutex_unlock(&state.mutex);
+        const std::size_t written =
+            iconv_encode(descriptors_of(entry).from_utf16, units, count, out);
         if (written != 0) {
             return written;
         }
         if (entry.number == 65001) { // only a lone surrogate gets here
-            return utf8_encode(units, count, out);
+            return utf8_encode(units[0], out);
         }
         break;
     }
@@ -187,31 +296,157 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
 } // namespace
 
 const codepage_entry *installed_codepage(uint32_t number) {
-    // Conversions come one character at a time, nearly always in the code
-    // page of the call before.
-    thread_local const codepage_entry *last = nullptr;
-    if (last != nullptr && last->number == number) {
-        return last;
+    const codepage_entry *entry = ready_codepage(number);
+    if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
     }
-    const codepage_entry *entry = find_codepage(number);
-    if (entry != nullptr) {
-        codepage_state &state = state_of(*entry);
-        if (!state.ready.load(std::memory_order_acquire)) {
-            pthread_mutex_lock(&state.mutex);
-            if (!state.ready.load(std::memory_order_relaxed)) {
-                set_up(*entry, state);
-                state.ready.store(true, std::memory_order_release);
-            }
-            pthread_mutex_unlock(&state.mutex);
-        }
-        if (state.installed) {
-            last = entry;
-            return entry;
-        }
-    }
-    set_last_error(error_invalid_parameter);
-    return nullptr;
+    return entry;
 }
+
+// ---- Whole labels ---------------------------------------------------------------
+
+bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
+    code_page = {number, ready_codepage(number)};
+    return code_page.detail != nullptr;
+}
+
+namespace {
+
+// The characters of bytes[0..length) one by one through decode, which
+// returns the bytes of the character at its start, 0 for none.
+template <typename Decode>
+uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points, uint8_t *sizes,
+                    std::size_t &used, Decode decode) {
+    uint32_t count = 0;
+    while (used < length) {
+        const std::size_t size = decode(bytes + used, length - used, code_points[count]);
+        if (size == 0) {
+            set_last_error(error_no_unicode_translation);
+            break;
+        }
+        if (sizes != nullptr) {
+            sizes[count] = static_cast<uint8_t>(size);
+        }
+        ++count;
+        used += size;
+    }
+    return count;
+}
+
+// The code points one by one through encode, which writes one at out and
+// returns its bytes, while fewer than limit bytes are written.
+template <typename Encode>
+uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std::size_t limit,
+                    uint8_t *sizes, std::size_t &written, Encode encode) {
+    uint32_t done = 0;
+    for (; done < count && written < limit; ++done) {
+        const std::size_t size = encode(code_points[done], out + written);
+        if (size == 0) {
+            break;
+        }
+        if (sizes != nullptr) {
+            sizes[done] = static_cast<uint8_t>(size);
+        }
+        written += size;
+    }
+    return done;
+}
+
+} // namespace
+
+uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
+                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
+                                 std::size_t &used) {
+    const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
+    used = 0;
+    if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
+        return 0;
+    }
+    switch (route_of(*entry)) {
+    case codepage_route::utf8:
+        return decode_all(bytes, length, code_points, sizes, used,
+                          [](const char *at, std::size_t left, uint32_t &code_point) {
+                              const auto lead = static_cast<unsigned char>(*at);
+                              if (lead < 0x80) {
+                                  code_point = lead;
+                                  return std::size_t{1};
+                              }
+                              return utf8_decode(at, left, code_point);
+                          });
+    case codepage_route::byte_table: {
+        const codepage_state &state = states[index_of(*entry)];
+        return decode_all(bytes, length, code_points, sizes, used,
+                          [&state](const char *at, std::size_t, uint32_t &code_point) {
+                              const auto byte = static_cast<unsigned char>(*at);
+                              code_point = state.unit_of[byte];
+                              return std::size_t{state.mapped[byte] ? 1u : 0u};
+                          });
+    }
+    case codepage_route::iconv:
+        break;
+    }
+    return decode_all(bytes, length, code_points, sizes, used,
+                      [entry](const char *at, std::size_t left, uint32_t &code_point) {
+                          return decode_character(*entry, at, left, code_point);
+                      });
+}
+
+uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
+                                   uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
+                                   std::size_t &written) {
+    const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
+    written = 0;
+    if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
+        return 0;
+    }
+    switch (route_of(*entry)) {
+    case codepage_route::utf8:
+        return encode_all(code_points, count, out, limit, sizes, written,
+                          [](uint32_t code_point, char *at) {
+                              if (code_point < 0x80) {
+                                  *at = static_cast<char>(code_point);
+                                  return std::size_t{1};
+                              }
+                              return utf8_encode(code_point, at);
+                          });
+    case codepage_route::byte_table: {
+        const codepage_state &state = states[index_of(*entry)];
+        return encode_all(code_points, count, out, limit, sizes, written,
+                          [&state, entry](uint32_t code_point, char *at) {
+                              if (code_point < 256 && state.byte_of_low_unit[code_point] >= 0) {
+                                  *at = static_cast<char>(state.byte_of_low_unit[code_point]);
+                                  return std::size_t{1};
+                              }
+                              uint16_t units[2];
+                              const int unit_count = units_of(code_point, units);
+                              char bytes[16];
+                              const std::size_t size =
+                                  encode_character(*entry, units, unit_count, bytes);
+                              std::memcpy(at, bytes, size);
+                              return size;
+                          });
+    }
+    case codepage_route::iconv:
+        break;
+    }
+    return encode_all(
+        code_points, count, out, limit, sizes, written, [entry](uint32_t code_point, char *at) {
+            uint16_t units[2];
+            const int unit_count = units_of(code_point, units);
+            char bytes[16];
+            const std::size_t size = encode_character(*entry, units, unit_count, bytes);
+            if (size > platform_max_character_size) {
+                set_last_error(error_insufficient_buffer);
+                return std::size_t{0};
+            }
+            std::memcpy(at, bytes, size);
+            return size;
+        });
+}
+
+// ---- Single characters ------------------------------------------------------------
 
 std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
                                  uint16_t (&units)[2], int &units_written) {
@@ -223,42 +458,13 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
     if (entry == nullptr) {
         return 0;
     }
-    codepage_state &state = state_of(*entry);
-    std::size_t used = 0;
-    switch (route_of(*entry)) {
-    case codepage_route::utf8:
-        used = utf8_decode(bytes, length, units, units_written);
-        break;
-    case codepage_route::byte_table: {
-        const auto byte = static_cast<unsigned char>(bytes[0]);
-        if (state.mapped[byte]) {
-            units[0] = state.unit_of[byte];
-            units_written = 1;
-            used = 1;
-        }
-        break;
-    }
-    case codepage_route::iconv: {
-        // The shortest run of bytes that makes one character.
-        pthread_mutex_lock(&state.mutex);
-        const std::size_t longest = length < 4 ? length : 4;
-        for (std::size_t run = 1; run <= longest && used == 0; ++run) {
-            uint16_t decoded[4];
-            const int count = iconv_decode(state.to_utf16, bytes, run, decoded);
-            if (count == 1 ||
-                (count == 2 && is_high_surrogate(decoded[0]) && is_low_surrogate(decoded[1]))) {
-                std::copy_n(decoded, count, units);
-                units_written = count;
-                used = run;
-            }
-        }
-        pthread_mutex_unlock(&state.mutex);
-        break;
-    }
-    }
+    uint32_t code_point = 0;
+    const std::size_t used = decode_character(*entry, bytes, length, code_point);
     if (used == 0) {
         set_last_error(error_no_unicode_translation);
+        return 0;
     }
+    units_written = units_of(code_point, units);
     return used;
 }
 

@@ -40,7 +40,6 @@ uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
         // not written at all.
         const std::size_t length = std::strlen(entry.text);
         if (length >= size) {
-            last_error = error_insufficient_buffer;
             return 0;
         }
         std::memcpy(buffer, entry.text, length + 1);

@@ -2,26 +2,26 @@
 // time.
 #include "codepages.h"
 
-std::size_t utf8_decode(const char *bytes, std::size_t length, uint16_t (&units)[2],
-                        int &units_written) {
+std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    std::size_t size = 0;
-    uint32_t code_point = 0;
-    uint32_t smallest = 0; // below this the sequence is overlong
     if (lead < 0x80) {
-        size = 1;
         code_point = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        return 1;
+    }
+    std::size_t size = 0;
+    uint32_t value = 0;
+    uint32_t smallest = 0; // below this the sequence is overlong
+    if (lead >= 0xC2 && lead <= 0xDF) {
         size = 2;
-        code_point = lead & 0x1Fu;
+        value = lead & 0x1Fu;
         smallest = 0x80;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         size = 3;
-        code_point = lead & 0x0Fu;
+        value = lead & 0x0Fu;
         smallest = 0x800;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         size = 4;
-        code_point = lead & 0x07u;
+        value = lead & 0x07u;
         smallest = 0x10000;
     } else {
         return 0;
@@ -34,28 +34,17 @@ std::size_t utf8_decode(const char *bytes, std::size_t length, uint16_t (&units)
         if ((next & 0xC0u) != 0x80u) {
             return 0;
         }
-        code_point = code_point << 6 | (next & 0x3Fu);
+        value = value << 6 | (next & 0x3Fu);
     }
-    if (code_point < smallest || code_point > 0x10FFFF ||
-        (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
         return 0;
     }
-    if (code_point > 0xFFFF) {
-        units[0] = static_cast<uint16_t>(0xD800 + ((code_point - 0x10000) >> 10));
-        units[1] = static_cast<uint16_t>(0xDC00 + (code_point & 0x3FF));
-        units_written = 2;
-    } else {
-        units[0] = static_cast<uint16_t>(code_point);
-        units_written = 1;
-    }
+    code_point = value;
     return size;
 }
 
-std::size_t utf8_encode(const uint16_t *units, int count, char *out) {
-    uint32_t code_point = units[0];
-    if (count == 2) {
-        code_point = 0x10000 + ((code_point - 0xD800) << 10) + (units[1] - 0xDC00u);
-    } else if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+std::size_t utf8_encode(uint32_t code_point, char *out) {
+    if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
         code_point = 0xFFFD;
     }
     auto byte = [](uint32_t bits) { return static_cast<char>(static_cast<unsigned char>(bits)); };

@@ -8,5 +8,10 @@ uint32_t platform_last_error() {
 }
 
 uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
-    return FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, buffer, size, nullptr);
+    // Asking for a text leaves the thread's last error as it was.
+    const DWORD last = GetLastError();
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, error, 0, buffer, size, nullptr);
+    SetLastError(last);
+    return length;
 }

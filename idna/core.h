@@ -1,0 +1,344 @@
+// The conversions themselves, free of the library's state: each step takes
+// the code page, the name and the output and returns its error code; all
+// working storage is on the stack.
+//
+// The legacy functions and the re-entrant ones run the same steps and
+// differ only in the observer they pass, which hears of each step: the
+// legacy one writes the trace lines, the re-entrant one is empty and
+// compiles away. An observer provides
+//
+//   bool detail()                      per-character events wanted
+//   split(name, count)                 the name has been cut into labels
+//   to_unicode(bytes, code_point)      a character of a label to encode (detail only)
+//   to_unicode_failed()                a character did not convert
+//   punycode_result(byte)              the encoder wrote a byte above 127
+//   encoded(status, length, text)      a label has been encoded
+//   no_room()                          an ACE label did not fit
+//   converted_to_ace(name, length)     the conversion to ACE succeeded
+//   to_code_page(upper, code_point, bytes)  a decoded code point (detail only)
+//   to_code_page_failed()              a code point did not convert
+//   control_character(code_point)      a decoded label holds a control character
+//   decoded(status, count, text)       a label has been decoded
+#pragma once
+
+#include "idna.h"
+#include "platform/platform.h"
+#include "punycode.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace idna::core {
+
+inline constexpr std::size_t max_labels = 8;
+inline constexpr std::size_t max_label_size = 255;
+inline constexpr std::string_view ace_prefix = "xn--";
+
+// Room for the Punycode text of one label.
+inline constexpr uint32_t punycode_capacity = 512;
+
+// A decoded label may grow until it reaches this many bytes; the character
+// that starts below it may take up to 4 more, and the NUL follows.
+inline constexpr std::size_t decode_limit = max_label_size + 1 - platform_max_character_size;
+
+// The longest results: 8 labels of the prefix, the Punycode text and a dot;
+// 8 labels of 255 bytes and a dot.
+inline constexpr std::size_t max_ace_name =
+    max_labels * (ace_prefix.size() + punycode_capacity + 1);
+inline constexpr std::size_t max_decoded_name = max_labels * (max_label_size + 1);
+
+struct label {
+    const char *data;
+    uint32_t size;
+    bool high; // holds a byte of 0x80 or above
+
+    std::string_view text() const { return {data, size}; }
+};
+
+struct label_list {
+    label labels[max_labels]; // the first count of them
+    std::size_t count = 0;
+};
+
+// Cuts name at its dots into at most max_labels labels, pointing into the
+// name; a final dot adds no label. A name of more labels, or with a label
+// longer than max_label_size bytes, is refused rather than cut.
+template <typename Observer> int32_t split(const char *name, label_list &list, Observer &observer) {
+    bool too_long = false;
+    const char *at = name;
+    while (*at != '\0' && list.count < max_labels) {
+        const char *end = at;
+        unsigned char bits = 0;
+        while (*end != '\0' && *end != '.') {
+            bits |= static_cast<unsigned char>(*end);
+            ++end;
+        }
+        const auto length = static_cast<std::size_t>(end - at);
+        too_long = too_long || length > max_label_size;
+        list.labels[list.count++] = {at, static_cast<uint32_t>(length), (bits & 0x80u) != 0};
+        at = *end == '.' ? end + 1 : end;
+    }
+    observer.split(name, list.count);
+    if (too_long) {
+        return IDNA_ERR_LABEL_TOO_LONG;
+    }
+    return *at != '\0' ? IDNA_ERR_TOO_MANY_LABELS : IDNA_ERR_OK;
+}
+
+// The labels from i on that the conversion leaves as they are, up to the
+// next one that converted tells to convert: one text with the dots between
+// them. i moves past them.
+template <typename Converted>
+std::string_view unchanged_run(const label_list &list, std::size_t &i, Converted converted) {
+    const label &first = list.labels[i];
+    std::size_t last = i;
+    while (last + 1 < list.count && !converted(list.labels[last + 1])) {
+        ++last;
+    }
+    i = last + 1;
+    const label &end = list.labels[last];
+    return {first.data, static_cast<std::size_t>(end.data + end.size - first.data)};
+}
+
+// A label of the prefix, recognised in lower case only, and more.
+inline bool is_ace(const label &label) {
+    return label.size > ace_prefix.size() && label.text().starts_with(ace_prefix);
+}
+
+// The result, written label by label, each followed by a dot, into out; in
+// place (out is the name, still being read) into a buffer of its own first.
+template <std::size_t Size> class output {
+  public:
+    output(const char *name, char *out, uint32_t capacity)
+        : final_(out), target_(out == name ? own_ : out), capacity_(capacity) {}
+
+    // False when prefix, text and the dot do not fit in the room left.
+    bool append(std::string_view prefix, std::string_view text) {
+        const std::size_t length = prefix.size() + text.size() + 1;
+        if (length > capacity_ - written_) {
+            return false;
+        }
+        char *at = target_ + written_;
+        if (!prefix.empty()) {
+            std::memcpy(at, prefix.data(), prefix.size());
+        }
+        std::memcpy(at + prefix.size(), text.data(), text.size());
+        at[prefix.size() + text.size()] = '.';
+        written_ += static_cast<uint32_t>(length);
+        return true;
+    }
+
+    // Turns the dot after the last label into the NUL (or writes the empty
+    // name) and sets length; false when not even the NUL fits.
+    bool finish(uint32_t &length) {
+        if (capacity_ == 0) {
+            return false;
+        }
+        const uint32_t size = written_ == 0 ? 0 : written_ - 1;
+        target_[size] = '\0';
+        if (target_ != final_) {
+            std::memcpy(final_, target_, size + 1);
+        }
+        length = size;
+        return true;
+    }
+
+  private:
+    // Every result fits: the callers' labels are checked before.
+    char own_[Size];
+    char *final_;
+    char *target_;
+    uint32_t capacity_;
+    uint32_t written_ = 0;
+};
+
+// Control characters become line feeds, everything else below 0x80 stays.
+inline constexpr std::array<char, 128> printable_ascii_map = [] {
+    std::array<char, 128> map{};
+    for (std::size_t c = 0; c < map.size(); ++c) {
+        map[c] = c < 0x20 || c == 0x7F ? '\n' : static_cast<char>(c);
+    }
+    return map;
+}();
+
+// The Punycode text of one label, NUL-terminated, without the prefix.
+template <typename Observer>
+int32_t encode_label(const platform_codepage &code_page, std::string_view label,
+                     char (&text)[punycode_capacity + 1], uint32_t &text_length,
+                     Observer &observer) {
+    uint32_t code_points[max_label_size];
+    uint8_t sizes[max_label_size];
+    const bool detail = observer.detail();
+    std::size_t used = 0;
+    const uint32_t count = platform_to_code_points(code_page, label.data(), label.size(),
+                                                   code_points, detail ? sizes : nullptr, used);
+    if (detail) {
+        std::size_t at = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            observer.to_unicode(std::string_view(label.data() + at, sizes[i]), code_points[i]);
+            at += sizes[i];
+        }
+    }
+    if (used < label.size()) {
+        observer.to_unicode_failed();
+        return IDNA_ERR_SYSTEM;
+    }
+
+    // Zero flags: the encoder writes the label's letters in lower case.
+    static constexpr unsigned char lower_case[max_label_size] = {};
+    uint32_t length = punycode_capacity;
+    const int status = punycode_encode(count, code_points, lower_case, &length, text);
+    int32_t error = IDNA_ERR_OK;
+    if (status != PUNYCODE_SUCCESS) {
+        error = status + 2;
+        length = 0;
+    }
+    // As a rule the text is printable ASCII as it stands.
+    bool printable = true;
+    for (uint32_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        printable &= c >= 0x20 && c < 0x7F;
+    }
+    uint32_t i = length;
+    if (!printable) {
+        for (i = 0; i < length; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80) {
+                error = IDNA_ERR_PUNYCODE_RESULT;
+                observer.punycode_result(c);
+                break;
+            }
+            text[i] = printable_ascii_map[c];
+        }
+    }
+    text[i] = '\0';
+    observer.encoded(status, length, text);
+    text_length = i;
+    return error;
+}
+
+template <typename Observer>
+int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
+               uint32_t &length, Observer &observer) {
+    label_list list;
+    if (const int32_t error = split(name, list, observer)) {
+        return error;
+    }
+    output<max_ace_name> result(name, out, capacity);
+    for (std::size_t i = 0; i < list.count;) {
+        const label &label = list.labels[i];
+        bool fits = false;
+        if (label.high) {
+            char text[punycode_capacity + 1];
+            uint32_t text_length = 0;
+            if (const int32_t error =
+                    encode_label(code_page, label.text(), text, text_length, observer)) {
+                return error;
+            }
+            fits = result.append(ace_prefix, {text, text_length});
+            ++i;
+        } else {
+            fits = result.append({}, unchanged_run(list, i, [](const auto &l) { return l.high; }));
+        }
+        if (!fits) {
+            observer.no_room();
+            return IDNA_ERR_NO_ROOM;
+        }
+    }
+    if (!result.finish(length)) {
+        return IDNA_ERR_NO_ROOM;
+    }
+    observer.converted_to_ace(out, length);
+    return IDNA_ERR_OK;
+}
+
+// C0 controls, DEL and C1 controls: no host name holds them, and on a
+// terminal they start escape sequences.
+inline bool is_control(uint32_t code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+// The text in the code page of one label's Punycode, NUL-terminated.
+template <typename Observer>
+int32_t decode_label(const platform_codepage &code_page, std::string_view punycode,
+                     char (&text)[max_label_size + 1], std::size_t &text_length,
+                     Observer &observer) {
+    uint32_t code_points[max_label_size + 1];
+    unsigned char case_flags[max_label_size + 1];
+    const bool detail = observer.detail();
+    uint32_t count = max_label_size + 1;
+    const int status = punycode_decode(static_cast<uint32_t>(punycode.size()), punycode.data(),
+                                       &count, code_points, detail ? case_flags : nullptr);
+    if (status != PUNYCODE_SUCCESS) {
+        text[0] = '\0';
+        observer.decoded(status, 0, text);
+        return status + 2;
+    }
+    uint32_t convertible = 0;
+    while (convertible < count && !is_control(code_points[convertible])) {
+        ++convertible;
+    }
+    uint8_t sizes[max_label_size + 1];
+    std::size_t written = 0;
+    const uint32_t done = platform_from_code_points(
+        code_page, code_points, convertible, text, decode_limit, detail ? sizes : nullptr, written);
+    if (detail) {
+        std::size_t at = 0;
+        for (uint32_t i = 0; i < done; ++i) {
+            observer.to_code_page(case_flags[i] != 0, code_points[i],
+                                  std::string_view(text + at, sizes[i]));
+            at += sizes[i];
+        }
+    }
+    int32_t error = IDNA_ERR_OK;
+    if (done < count && written >= decode_limit) {
+        error = IDNA_ERR_DECODED_TOO_LONG;
+    } else if (done < convertible) {
+        error = IDNA_ERR_SYSTEM;
+        observer.to_code_page_failed();
+    } else if (done < count) {
+        error = IDNA_ERR_CONTROL_CHARACTER;
+        observer.control_character(code_points[done]);
+    }
+    text[written] = '\0';
+    observer.decoded(status, count, text);
+    text_length = written;
+    return error;
+}
+
+template <typename Observer>
+int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
+                 uint32_t &length, Observer &observer) {
+    label_list list;
+    if (const int32_t error = split(name, list, observer)) {
+        return error;
+    }
+    output<max_decoded_name> result(name, out, capacity);
+    for (std::size_t i = 0; i < list.count;) {
+        std::string_view text;
+        char decoded[max_label_size + 1];
+        if (is_ace(list.labels[i])) {
+            // Not substr: its range check would need the C++ runtime.
+            const std::string_view punycode(list.labels[i].data + ace_prefix.size(),
+                                            list.labels[i].size - ace_prefix.size());
+            std::size_t decoded_length = 0;
+            if (const int32_t error =
+                    decode_label(code_page, punycode, decoded, decoded_length, observer)) {
+                return error;
+            }
+            text = {decoded, decoded_length};
+            ++i;
+        } else {
+            text = unchanged_run(list, i, is_ace);
+        }
+        if (!result.append({}, text)) {
+            return IDNA_ERR_NO_ROOM;
+        }
+    }
+    return result.finish(length) ? IDNA_ERR_OK : IDNA_ERR_NO_ROOM;
+}
+
+} // namespace idna::core

@@ -10,10 +10,15 @@
  *
  * Results: 1 for success, 0 for failure. A failure leaves its reason in
  * idna_last_error, which nothing ever resets; read it only after a call that
- * failed, and turn it into words with IDNA_strerror.
+ * failed, and turn it into words with IDNA_strerror. The re-entrant
+ * conversions (IDNA_convert_to_ACE_r, IDNA_convert_from_ACE_r) return the
+ * reason instead, and IDNA_strerror_r writes its words into the caller's
+ * buffer.
  *
- * Threads: the conversions serialise on one lock of the library and may be
- * called from several threads once IDNA_init has returned. IDNA_init,
+ * Threads: the re-entrant conversions and IDNA_strerror_r share nothing and
+ * may be called from any thread at any time, IDNA_init or not. The other
+ * conversions serialise on one lock of the library and may be called from
+ * several threads once IDNA_init has returned. IDNA_init,
  * idna_debug_level and idna_trace_hook are not guarded: set them up before
  * other threads convert. idna_last_error, and the system error number that
  * IDNA_strerror reads for IDNA_ERR_SYSTEM, are process-wide variables that
@@ -142,7 +147,9 @@ IDNA_API struct hostent *IDNA_gethostbyaddr(char *buffer, const char *address, i
  * name is NUL-terminated. The result and its NUL are written to out, at
  * most capacity bytes; out may be name itself or a separate buffer that
  * does not overlap it. On success *length receives the result's length
- * without the NUL. On failure *length is untouched and out is void.
+ * without the NUL. On failure *length is untouched and out is void. name,
+ * out and length must not be null. A code page number above 65535 is
+ * refused, as IDNA_init takes only 16 bits.
  *
  * Returns IDNA_ERR_OK or, for the same name and code page, exactly the code
  * that the legacy function leaves in idna_last_error:
@@ -169,11 +176,13 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
 
 /* Writes the words for code, NUL-terminated, into buffer (at most size
  * bytes) and returns buffer; safe in any thread at any time. code is an
- * idna_error or a lookup error number (see IDNA_getaddrinfo). For
- * IDNA_ERR_SYSTEM the words are the system's text for the calling thread's
- * last system error, as a failed re-entrant conversion in this thread left
- * it. A text longer than size - 1 bytes is not cut: buffer then holds the
- * empty string (and nothing is written when size is 0). */
+ * idna_error or a lookup error number (see IDNA_getaddrinfo); other codes
+ * give "Unknown" and the number. For IDNA_ERR_SYSTEM the words are the
+ * system's text for the calling thread's last system error, as a failed
+ * re-entrant conversion in this thread left it (ask before other system
+ * calls replace it; the call itself leaves it as it was). A text longer
+ * than size - 1 bytes is not cut: buffer then holds the empty string (and
+ * nothing is written when size is 0). */
 IDNA_API const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size);
 
 /* ---- Lookups of both address families --------------------------------

@@ -149,6 +149,100 @@ TEST(CodePage, ErrorTexts) {
     EXPECT_EQ(platform_error_text(error, text, 4), 0u); // does not fit
 }
 
+// The code pages in which whole labels must convert as their characters do
+// one by one, as the level-3 trace asks for them: single-byte, double-byte,
+// GB18030, UTF-8, and the two whose converters combine accents.
+constexpr uint32_t label_code_pages[] = {1252, 932, 936, 949, 950, 54936, 65001, 1255, 1258};
+
+TEST(CodePage, WholeLabelsToCodePointsAsCharacterByCharacter) {
+    std::vector<std::string> labels;
+    for (unsigned first = 0x80; first < 0x100; ++first) {
+        for (unsigned second = 1; second < 0x100; ++second) {
+            labels.push_back(std::string("a") + static_cast<char>(first) +
+                             static_cast<char>(second) + "b");
+        }
+        // Four-byte sequences of GB18030, whole and cut short.
+        for (unsigned third = 0x81; third < 0x100; third += 7) {
+            const std::string four = {static_cast<char>(first), '\x31', static_cast<char>(third),
+                                      '\x32'};
+            labels.push_back("x" + four + four);
+            labels.push_back("x" + four.substr(0, 3));
+        }
+    }
+    int tested = 0;
+    for (const uint32_t number : label_code_pages) {
+        platform_codepage code_page;
+        if (!platform_codepage_get(number, code_page)) {
+            continue; // Wine 8 lists neither 54936 nor 65001
+        }
+        ++tested;
+        for (const std::string &label : labels) {
+            uint32_t whole[16];
+            uint32_t each[16];
+            uint8_t sizes[16];
+            std::size_t whole_used = 0;
+            std::size_t each_used = 0;
+            const uint32_t whole_count = platform_to_code_points(
+                code_page, label.data(), label.size(), whole, nullptr, whole_used);
+            const uint32_t each_count = platform_to_code_points(
+                code_page, label.data(), label.size(), each, sizes, each_used);
+            ASSERT_EQ(whole_count, each_count) << number << " " << label;
+            ASSERT_EQ(whole_used, each_used) << number << " " << label;
+            std::size_t sum = 0;
+            for (uint32_t i = 0; i < each_count; ++i) {
+                ASSERT_EQ(whole[i], each[i]) << number << " " << label << " at " << i;
+                sum += sizes[i];
+            }
+            ASSERT_EQ(sum, each_used);
+        }
+    }
+    EXPECT_GE(tested, 5);
+}
+
+TEST(CodePage, WholeLabelsFromCodePointsAsCharacterByCharacter) {
+    // Every code point of the first plane, characters above it, surrogates
+    // and numbers beyond Unicode, 48 at a time.
+    std::vector<uint32_t> code_points;
+    for (uint32_t c = 0x20; c < 0x10000; ++c) {
+        code_points.push_back(c);
+    }
+    for (uint32_t c = 0x10000; c < 0x110000; c += 0x3F1) {
+        code_points.push_back(c);
+    }
+    code_points.insert(code_points.end(), {0x110000, 0xFFFFFFFF, 0xD83D, 0xDE00, 0x41});
+    int tested = 0;
+    for (const uint32_t number : label_code_pages) {
+        platform_codepage code_page;
+        if (!platform_codepage_get(number, code_page)) {
+            continue; // Wine 8 lists neither 54936 nor 65001
+        }
+        ++tested;
+        constexpr std::size_t limit = 252;
+        for (std::size_t at = 0; at < code_points.size(); at += 48) {
+            const auto count =
+                static_cast<uint32_t>(std::min<std::size_t>(48, code_points.size() - at));
+            char whole[limit + 3];
+            char each[limit + 3];
+            uint8_t sizes[48];
+            std::size_t whole_written = 0;
+            std::size_t each_written = 0;
+            const uint32_t whole_done = platform_from_code_points(
+                code_page, &code_points[at], count, whole, limit, nullptr, whole_written);
+            const uint32_t each_done = platform_from_code_points(code_page, &code_points[at], count,
+                                                                 each, limit, sizes, each_written);
+            ASSERT_EQ(whole_done, each_done) << number << " U+" << std::hex << code_points[at];
+            ASSERT_EQ(std::string(whole, whole_written), std::string(each, each_written))
+                << number << " U+" << std::hex << code_points[at];
+            std::size_t sum = 0;
+            for (uint32_t i = 0; i < each_done; ++i) {
+                sum += sizes[i];
+            }
+            ASSERT_EQ(sum, each_written);
+        }
+    }
+    EXPECT_GE(tested, 5);
+}
+
 std::vector<uint32_t> listed;
 int collect(char *number) {
     listed.push_back(static_cast<uint32_t>(std::stoul(number)));

@@ -55,17 +55,6 @@ constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
     return k + adapt_tail[delta];
 }
 
-// Threshold of the digit at position value k (36, 72, ...).
-constexpr uint32_t threshold(uint32_t k, uint32_t bias) {
-    if (k <= bias) {
-        return tmin;
-    }
-    if (k >= bias + tmax) {
-        return tmax;
-    }
-    return k - bias;
-}
-
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -118,8 +107,9 @@ struct Written {
 // Writes q at output[out] as a generalised variable-length integer (RFC 3492
 // section 3.3) for the current bias, its last digit upper case when asked.
 // The room for each character is checked before it, the last one included.
-// The thresholds of a number are tmin while k <= bias, then at most one
-// k - bias, then tmax: the two common ones divide by constants.
+// The threshold of the digit at position value k (36, 72, ...) is tmin while
+// k <= bias, tmax from k >= bias + tmax on and k - bias between, which
+// makes at most one digit: the two common ones divide by constants.
 constexpr Written write_number(uint32_t q, bool upper, uint32_t bias, char output[], uint32_t out,
                                uint32_t capacity) {
     uint32_t k = base;

@@ -210,12 +210,29 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
     const uint32_t capacity = *output_length;
     uint32_t out = 0;
 
-    // The basic code points, and the smallest of the others.
+    // The basic code points. Of the others, for the passes below: the
+    // smallest, how often it comes, where and after how many basic ones,
+    // and the next larger value; the largest, how often it comes and where.
     uint32_t m = maxint;
+    uint32_t m_count = 0;
+    uint32_t m_at = 0;
+    uint32_t m_basic_before = 0;
+    uint32_t second = maxint;
+    uint32_t top = 0;
+    uint32_t top_count = 0;
+    uint32_t top_at = 0;
     for (uint32_t j = 0; j < input_length; ++j) {
         const uint32_t c = input[j];
         if (!is_basic(c)) {
-            m = c < m ? c : m;
+            const bool below = c < m;
+            second = below ? m : c != m && c < second ? c : second;
+            m_count = below ? 1 : m_count + (c == m);
+            m_at = below ? j : m_at;
+            m_basic_before = below ? out : m_basic_before;
+            m = below ? c : m;
+            top_count = c > top ? 1 : top_count + (c == top);
+            top_at = c >= top ? j : top_at;
+            top = c > top ? c : top;
             continue;
         }
         if (capacity - out < 2) { // keep room for the delimiter
@@ -235,6 +252,14 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
     uint32_t n = initial_n;
     uint32_t delta = 0;
     uint32_t bias = initial_bias;
+    // Writes the number of the code point at position j; false when the
+    // output is full.
+    const auto write_at = [&](uint32_t j) {
+        const Written number =
+            write_number(delta, case_flags && case_flags[j] != 0, bias, output, out, capacity);
+        out = number.out;
+        return number.done;
+    };
     for (uint32_t h = b; h < input_length;) {
         uint32_t step;
         if (__builtin_mul_overflow(m - n, h + 1, &step) ||
@@ -242,6 +267,33 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
             return PUNYCODE_OVERFLOW;
         }
         n = m;
+        if (n == top && top_count == 1) {
+            // The last pass, for a value that comes once: every other code
+            // point is below it. Nothing after its number can overflow.
+            if (__builtin_add_overflow(delta, top_at, &delta)) {
+                return PUNYCODE_OVERFLOW;
+            }
+            if (!write_at(top_at)) {
+                return PUNYCODE_BIG_OUTPUT;
+            }
+            break;
+        }
+        if (h == b && m_count == 1) {
+            // The first pass, for a value that comes once: the basic code
+            // points are those below it.
+            if (__builtin_add_overflow(delta, m_basic_before, &delta)) {
+                return PUNYCODE_OVERFLOW;
+            }
+            if (!write_at(m_at)) {
+                return PUNYCODE_BIG_OUTPUT;
+            }
+            bias = adapt(delta, h + 1, true);
+            ++h;
+            delta = b - m_basic_before + 1;
+            ++n;
+            m = second;
+            continue;
+        }
         m = maxint;
         uint32_t smaller = 0;
         for (uint32_t j = 0; j < input_length; ++j) {
@@ -255,12 +307,9 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
             if (__builtin_add_overflow(delta, smaller, &delta)) {
                 return PUNYCODE_OVERFLOW;
             }
-            const Written number =
-                write_number(delta, case_flags && case_flags[j] != 0, bias, output, out, capacity);
-            if (!number.done) {
+            if (!write_at(j)) {
                 return PUNYCODE_BIG_OUTPUT;
             }
-            out = number.out;
             bias = adapt(delta, h + 1, h == b);
             delta = 0;
             smaller = 0;

@@ -362,7 +362,9 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
         in = number.in;
         i = number.i;
 
-        bias = adapt(i - oldi, out + 1, oldi == 0);
+        if (in < input_length) { // the bias after the last number is of no use
+            bias = adapt(i - oldi, out + 1, oldi == 0);
+        }
         if (__builtin_add_overflow(n, i / (out + 1), &n)) {
             return PUNYCODE_OVERFLOW;
         }

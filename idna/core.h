@@ -10,13 +10,13 @@
 //   bool detail()                      per-character events wanted
 //   split(name, count)                 the name has been cut into labels
 //   to_unicode(bytes, code_point)      a character of a label to encode (detail only)
-//   to_unicode_failed()                a character did not convert
+//   to_unicode_failed(system_error)    a character did not convert, for this reason
 //   punycode_result(byte)              the encoder wrote a byte above 127
 //   encoded(status, length, text)      a label has been encoded
 //   no_room()                          an ACE label did not fit
 //   converted_to_ace(name, length)     the conversion to ACE succeeded
 //   to_code_page(upper, code_point, bytes)  a decoded code point (detail only)
-//   to_code_page_failed()              a code point did not convert
+//   to_code_page_failed(system_error)  a code point did not convert, for this reason
 //   control_character(code_point)      a decoded label holds a control character
 //   decoded(status, count, text)       a label has been decoded
 #pragma once
@@ -88,9 +88,9 @@ template <typename Observer> int32_t split(const char *name, label_list &list, O
     return *at != '\0' ? IDNA_ERR_TOO_MANY_LABELS : IDNA_ERR_OK;
 }
 
-// The labels from i on that the conversion leaves as they are, up to the
-// next one that converted tells to convert: one text with the dots between
-// them. i moves past them.
+// The labels from i on that pass unchanged, up to the first one that
+// converted picks, as one text with the dots between them; i moves past
+// them.
 template <typename Converted>
 std::string_view unchanged_run(const label_list &list, std::size_t &i, Converted converted) {
     const label &first = list.labels[i];
@@ -103,7 +103,8 @@ std::string_view unchanged_run(const label_list &list, std::size_t &i, Converted
     return {first.data, static_cast<std::size_t>(end.data + end.size - first.data)};
 }
 
-// A label of the prefix, recognised in lower case only, and more.
+// A label in ACE form: the prefix, recognised in lower case only, and at
+// least one byte after it.
 inline bool is_ace(const label &label) {
     return label.size > ace_prefix.size() && label.text().starts_with(ace_prefix);
 }
@@ -175,6 +176,8 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
     std::size_t used = 0;
     const uint32_t count = platform_to_code_points(code_page, label.data(), label.size(),
                                                    code_points, detail ? sizes : nullptr, used);
+    // Taken before any trace line can change it.
+    const uint32_t system_error = used < label.size() ? platform_last_error() : 0;
     if (detail) {
         std::size_t at = 0;
         for (uint32_t i = 0; i < count; ++i) {
@@ -183,7 +186,7 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
         }
     }
     if (used < label.size()) {
-        observer.to_unicode_failed();
+        observer.to_unicode_failed(system_error);
         return IDNA_ERR_SYSTEM;
     }
 
@@ -285,6 +288,7 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     std::size_t written = 0;
     const uint32_t done = platform_from_code_points(
         code_page, code_points, convertible, text, decode_limit, detail ? sizes : nullptr, written);
+    const uint32_t system_error = done < convertible ? platform_last_error() : 0;
     if (detail) {
         std::size_t at = 0;
         for (uint32_t i = 0; i < done; ++i) {
@@ -298,7 +302,7 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
         error = IDNA_ERR_DECODED_TOO_LONG;
     } else if (done < convertible) {
         error = IDNA_ERR_SYSTEM;
-        observer.to_code_page_failed();
+        observer.to_code_page_failed(system_error);
     } else if (done < count) {
         error = IDNA_ERR_CONTROL_CHARACTER;
         observer.control_character(code_points[done]);

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Writes the trace lines of the conversions and notes the system error
+// Writes the trace lines of the conversions and records the system error
 // behind a failed character, which the lines quote.
 struct tracer {
     bool detail() const { return trace_on(3); }
@@ -21,8 +21,8 @@ struct tracer {
     void to_unicode(std::string_view bytes, uint32_t code_point) {
         TRACE(3, "%.*s -> u+%04X\n", static_cast<int>(bytes.size()), bytes.data(), code_point);
     }
-    void to_unicode_failed() {
-        idna_system_error = platform_last_error();
+    void to_unicode_failed(uint32_t system_error) {
+        idna_system_error = system_error;
         TRACE(1, "conv_to_unicode failed; %s\n", IDNA_strerror(IDNA_ERR_SYSTEM));
     }
     void punycode_result(unsigned char c) {
@@ -41,8 +41,8 @@ struct tracer {
         TRACE(3, "%c+%04X -> %.*s\n", upper ? 'U' : 'u', code_point, static_cast<int>(bytes.size()),
               bytes.data());
     }
-    void to_code_page_failed() {
-        idna_system_error = platform_last_error();
+    void to_code_page_failed(uint32_t system_error) {
+        idna_system_error = system_error;
         TRACE(1, "conv_to_ascii failed; %s\n", IDNA_strerror(IDNA_ERR_SYSTEM));
     }
     void control_character(uint32_t code_point) {

@@ -83,23 +83,6 @@ TEST(ToAce, Codepage1252) {
     expect_converted(to_ace_1252, to_ace);
 }
 
-// ACE names and their form in code page 1252.
-const Case from_ace_1252[] = {
-    {"xn--bcher-kva", "b\xFC"
-                      "cher"},
-    {"X.xn--bcher-kva.Y", "X.b\xFC"
-                          "cher.Y"},
-    {"xn--4ca", "\xE4"},
-    {"xn--BCHER-KVA", "B\xFC"
-                      "CHER"},
-    {"XN--bcher-kva", "XN--bcher-kva"},
-    {"xn--", "xn--"},
-    {"a.b\xFC.", "a.b\xFC"},
-    {"a..b", "a..b"},
-    {"", ""},
-    {"xn--0zwm56d", "??"}, // characters 1252 lacks
-};
-
 TEST(ToAce, CapacityCountsEveryDotAndTheNul) {
     USE_CODEPAGE(1252);
     const struct {
@@ -140,6 +123,23 @@ TEST(ToAce, TracesAtEachLevel) {
         EXPECT_EQ(trace_text(), "@: input length exceeded\n");
     }
 }
+
+// ACE names and their form in code page 1252.
+const Case from_ace_1252[] = {
+    {"xn--bcher-kva", "b\xFC"
+                      "cher"},
+    {"X.xn--bcher-kva.Y", "X.b\xFC"
+                          "cher.Y"},
+    {"xn--4ca", "\xE4"},
+    {"xn--BCHER-KVA", "B\xFC"
+                      "CHER"},
+    {"XN--bcher-kva", "XN--bcher-kva"},
+    {"xn--", "xn--"},
+    {"a.b\xFC.", "a.b\xFC"},
+    {"a..b", "a..b"},
+    {"", ""},
+    {"xn--0zwm56d", "??"}, // characters 1252 lacks
+};
 
 TEST(FromAce, Codepage1252) {
     USE_CODEPAGE(1252);

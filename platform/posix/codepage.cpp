@@ -4,6 +4,7 @@
 
 #include "codepages.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,11 +65,10 @@ uint32_t codepage_of_charset(std::string_view charset) {
     return find_codepage(number) != nullptr ? number : 0;
 }
 
-} // namespace
-
-uint32_t platform_ansi_codepage() {
-    // The locale as the process was started with it: language_territory,
-    // then "." and the character set, then "@" and a modifier.
+// The code page of the locale as the process was started with it:
+// language_territory, then "." and the character set, then "@" and a
+// modifier.
+uint32_t codepage_of_locale() {
     const char *locale = nullptr;
     for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         locale = std::getenv(variable);
@@ -88,6 +88,21 @@ uint32_t platform_ansi_codepage() {
     charset = charset.substr(0, charset.find('@'));
     const uint32_t code_page = codepage_of_charset(charset);
     return code_page != 0 ? code_page : us_ascii;
+}
+
+// Worked out once, as Windows fixes its ANSI code page for the process;
+// threads that ask at once work out the same number.
+std::atomic<uint32_t> ansi_codepage{0};
+
+} // namespace
+
+uint32_t platform_ansi_codepage() {
+    uint32_t code_page = ansi_codepage.load(std::memory_order_relaxed);
+    if (code_page == 0) {
+        code_page = codepage_of_locale();
+        ansi_codepage.store(code_page, std::memory_order_relaxed);
+    }
+    return code_page;
 }
 
 uint32_t platform_oem_codepage() {

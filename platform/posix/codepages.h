@@ -16,9 +16,10 @@
 #endif
 
 enum class codepage_route : uint8_t {
-    byte_table, // one byte per character, through tables built from iconv
-    utf8,       // our own UTF-8 decoder and encoder
-    iconv,      // iconv itself: several bytes per character, or state
+    byte_table,  // one byte per character, through tables built from iconv
+    double_byte, // one or two bytes per character, through tables built from iconv
+    utf8,        // our own UTF-8 decoder and encoder
+    iconv,       // iconv itself: characters of up to four bytes, or state
 };
 
 struct codepage_entry {
@@ -45,10 +46,10 @@ inline constexpr codepage_entry codepages[] = {
     {866, codepage_route::byte_table, "IBM866", "866 (OEM Russian)"},
     {869, codepage_route::byte_table, "IBM869", "869 (OEM Modern Greek)"},
     {874, codepage_route::byte_table, "WINDOWS-874", "874 (Windows Thai)"},
-    {932, codepage_route::iconv, "CP932", "932 (Japanese Shift-JIS)"},
-    {936, codepage_route::iconv, "GBK", "936 (Simplified Chinese GBK)"},
-    {949, codepage_route::iconv, "UHC", "949 (Korean Unified Hangul)"},
-    {950, codepage_route::iconv, "BIG5", "950 (Traditional Chinese Big5)"},
+    {932, codepage_route::double_byte, "CP932", "932 (Japanese Shift-JIS)"},
+    {936, codepage_route::double_byte, "GBK", "936 (Simplified Chinese GBK)"},
+    {949, codepage_route::double_byte, "UHC", "949 (Korean Unified Hangul)"},
+    {950, codepage_route::double_byte, "BIG5", "950 (Traditional Chinese Big5)"},
     {1250, codepage_route::byte_table, "CP1250", "1250 (Windows Central European)"},
     {1251, codepage_route::byte_table, "CP1251", "1251 (Windows Cyrillic)"},
     {1252, codepage_route::byte_table, "CP1252", "1252 (Windows Latin 1)"},

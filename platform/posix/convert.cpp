@@ -1,8 +1,9 @@
 // Conversions between the code pages and Unicode. Each code page is set up
-// once, on first use: iconv must open it both ways, and then its byte tables
-// are built from iconv's answers. Code pages without tables go through iconv
-// itself, with descriptors of each thread's own, so that no conversion waits
-// for another thread.
+// in two steps, each once and on first need: whether iconv opens it both
+// ways (which the enumeration asks), and then, for the first conversion,
+// its tables built from iconv's answers. Code pages without tables go
+// through iconv itself, with descriptors of each thread's own, so that no
+// conversion waits for another thread.
 #include "platform/platform.h"
 
 #include "codepages.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <pthread.h>
 #include <span>
@@ -22,9 +24,29 @@ constexpr const char *utf16 = std::endian::native == std::endian::little ? "UTF-
 const iconv_t no_descriptor = reinterpret_cast<iconv_t>(-1);
 constexpr auto iconv_failed = static_cast<std::size_t>(-1);
 
+// The tables of a code page of one or two bytes per character: the unit of
+// each single byte and of each lead byte with each trail byte (0: none),
+// and the bytes of each unit of the first plane, lead << 8 | trail for two
+// (no_bytes: none).
+struct double_byte_tables {
+    bool single[256];
+    uint16_t unit_of[256];
+    uint8_t row_of_lead[128]; // lead byte - 0x80: its row + 1, 0 for none
+    uint16_t rows[128][256];
+    uint16_t bytes_of[65536];
+};
+constexpr uint16_t no_bytes = 0xFFFF;
+
+constexpr std::size_t double_byte_count = static_cast<std::size_t>(
+    std::ranges::count(codepages, codepage_route::double_byte, &codepage_entry::route));
+double_byte_tables double_byte_pool[double_byte_count];
+
+enum : uint8_t { unknown, listed, ready }; // how far a code page is set up
+
 struct codepage_state {
-    std::atomic<bool> ready{false}; // set_up has run
-    bool installed = false;
+    std::atomic<uint8_t> stage{unknown};
+    bool installed = false; // listed: iconv opens it both ways
+    codepage_route route{}; // ready: the way its characters go
     pthread_mutex_t set_up_mutex = PTHREAD_MUTEX_INITIALIZER;
 
     // The byte-table route: the code unit of each byte, and the way back:
@@ -35,6 +57,8 @@ struct codepage_state {
     int16_t byte_of_low_unit[256] = {};
     uint32_t reverse[256] = {};
     std::size_t reverse_count = 0;
+
+    double_byte_tables *double_byte = nullptr;
 };
 
 codepage_state states[std::size(codepages)];
@@ -43,8 +67,8 @@ std::size_t index_of(const codepage_entry &entry) {
     return static_cast<std::size_t>(&entry - codepages);
 }
 
-codepage_route route_of(const codepage_entry &entry) {
-    return IDNA_POSIX_ICONV_ONLY ? codepage_route::iconv : entry.route;
+codepage_state &state_of(const codepage_entry &entry) {
+    return states[index_of(entry)];
 }
 
 bool is_high_surrogate(uint32_t unit) {
@@ -73,8 +97,10 @@ int units_of(uint32_t code_point, uint16_t (&units)[2]) {
 // ---- iconv ----------------------------------------------------------------
 
 // bytes[0..length) into UTF-16 from the initial state, flushing what the
-// converter holds back; the number of code units, or -1 when iconv refuses.
-int iconv_decode(iconv_t descriptor, const char *bytes, std::size_t length, uint16_t (&units)[4]) {
+// converter holds back; the number of code units, or -1 when iconv refuses
+// (error then tells why).
+int iconv_decode(iconv_t descriptor, const char *bytes, std::size_t length, uint16_t (&units)[4],
+                 int *error = nullptr) {
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     char *in = const_cast<char *>(bytes);
     std::size_t in_left = length;
@@ -83,6 +109,9 @@ int iconv_decode(iconv_t descriptor, const char *bytes, std::size_t length, uint
     std::size_t out_left = sizeof out;
     if (iconv(descriptor, &in, &in_left, &out_at, &out_left) == iconv_failed ||
         iconv(descriptor, nullptr, nullptr, &out_at, &out_left) == iconv_failed) {
+        if (error != nullptr) {
+            *error = errno;
+        }
         return -1;
     }
     const auto size = static_cast<std::size_t>(out_at - out);
@@ -176,50 +205,161 @@ void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf
     state.reverse_count = static_cast<std::size_t>(end - state.reverse);
 }
 
-void set_up(const codepage_entry &entry, codepage_state &state) {
+// Fills the tables with what iconv answers for each single byte, each pair
+// of bytes and each unit, as iconv itself would convert them one character
+// at a time. False when a character does not fit the tables: one of more
+// than two bytes, a lead byte below 0x80, a pair that makes no character
+// of one unit of the first plane, or a unit that becomes more than two
+// bytes.
+bool build_double_byte_tables(double_byte_tables &tables, iconv_t to_utf16, iconv_t from_utf16) {
+    std::memset(&tables, 0, sizeof tables);
+    std::size_t rows = 0;
+    for (unsigned lead = 0; lead < 256; ++lead) {
+        const char single = static_cast<char>(lead);
+        uint16_t units[4];
+        int error = 0;
+        const int count = iconv_decode(to_utf16, &single, 1, units, &error);
+        if (count == 1 && !is_high_surrogate(units[0]) && !is_low_surrogate(units[0])) {
+            tables.single[lead] = true;
+            tables.unit_of[lead] = units[0];
+            continue;
+        }
+        if (count != -1) {
+            return false;
+        }
+        for (unsigned trail = 0; trail < 256; ++trail) {
+            const char pair[2] = {single, static_cast<char>(trail)};
+            const int units_made = iconv_decode(to_utf16, pair, 2, units, &error);
+            if (units_made == -1 && error == EILSEQ) {
+                continue; // no longer run would make a character either
+            }
+            if (units_made != 1 || units[0] == 0 || is_high_surrogate(units[0]) ||
+                is_low_surrogate(units[0]) || lead < 0x80) {
+                return false;
+            }
+            if (tables.row_of_lead[lead - 0x80] == 0) {
+                tables.row_of_lead[lead - 0x80] = static_cast<uint8_t>(++rows);
+            }
+            tables.rows[tables.row_of_lead[lead - 0x80] - 1][trail] = units[0];
+        }
+    }
+    for (uint32_t unit = 0; unit < 65536; ++unit) {
+        const uint16_t in[1] = {static_cast<uint16_t>(unit)};
+        char out[16];
+        const std::size_t size = is_high_surrogate(unit) || is_low_surrogate(unit)
+                                     ? 0
+                                     : iconv_encode(from_utf16, in, 1, out);
+        const uint16_t bytes = size == 1 ? static_cast<unsigned char>(out[0])
+                               : size == 2
+                                   ? static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                                           static_cast<unsigned char>(out[1]))
+                                   : no_bytes;
+        if (size > 2 || (size == 2 && (bytes == no_bytes || bytes < 0x100))) {
+            return false;
+        }
+        tables.bytes_of[unit] = bytes;
+    }
+    return true;
+}
+
+// Whether iconv opens the code page both ways.
+void list(const codepage_entry &entry, codepage_state &state) {
     const iconv_t to_utf16 = iconv_open(utf16, entry.charset);
     const iconv_t from_utf16 = iconv_open(entry.charset, utf16);
     state.installed = to_utf16 != no_descriptor && from_utf16 != no_descriptor;
-    if (state.installed && route_of(entry) == codepage_route::byte_table) {
-        build_byte_tables(state, to_utf16, from_utf16);
-    }
-    if (to_utf16 != no_descriptor) {
-        iconv_close(to_utf16);
-    }
-    if (from_utf16 != no_descriptor) {
-        iconv_close(from_utf16);
+    for (const iconv_t descriptor : {to_utf16, from_utf16}) {
+        if (descriptor != no_descriptor) {
+            iconv_close(descriptor);
+        }
     }
 }
 
-// The entry of a code page this build converts, set up; null otherwise.
-const codepage_entry *ready_codepage(uint32_t number) {
+// The tables of an installed code page, or its way through iconv.
+void make_ready(const codepage_entry &entry, codepage_state &state) {
+    state.route = IDNA_POSIX_ICONV_ONLY ? codepage_route::iconv : entry.route;
+    if (state.route != codepage_route::byte_table && state.route != codepage_route::double_byte) {
+        return;
+    }
+    const iconv_t to_utf16 = iconv_open(utf16, entry.charset);
+    const iconv_t from_utf16 = iconv_open(entry.charset, utf16);
+    if (state.route == codepage_route::byte_table) {
+        build_byte_tables(state, to_utf16, from_utf16);
+    } else {
+        const auto pool_index =
+            static_cast<std::size_t>(std::count_if(codepages, &entry, [](const codepage_entry &e) {
+                return e.route == codepage_route::double_byte;
+            }));
+        state.double_byte = &double_byte_pool[pool_index];
+        if (!build_double_byte_tables(*state.double_byte, to_utf16, from_utf16)) {
+            state.route = codepage_route::iconv;
+        }
+    }
+    iconv_close(to_utf16);
+    iconv_close(from_utf16);
+}
+
+// Sets the code page up as far as wanted, under its mutex; once a code
+// page is ready, conversions never take the mutex. One that iconv does
+// not open is ready as soon as it is listed.
+__attribute__((noinline)) void set_up(const codepage_entry &entry, codepage_state &state,
+                                      uint8_t wanted) {
+    pthread_mutex_lock(&state.set_up_mutex);
+    uint8_t stage = state.stage.load(std::memory_order_relaxed);
+    if (stage == unknown) {
+        list(entry, state);
+        stage = state.installed ? listed : ready;
+    }
+    if (wanted == ready && stage == listed) {
+        make_ready(entry, state);
+        stage = ready;
+    }
+    state.stage.store(stage, std::memory_order_release);
+    pthread_mutex_unlock(&state.set_up_mutex);
+}
+
+// The entry of a code page set up to the stage wanted, null when this
+// build does not know it or iconv does not open it.
+const codepage_entry *set_up_codepage(uint32_t number, uint8_t wanted) {
     const codepage_entry *entry = find_codepage(number);
     if (entry == nullptr) {
         return nullptr;
     }
-    codepage_state &state = states[index_of(*entry)];
-    if (!state.ready.load(std::memory_order_acquire)) {
-        pthread_mutex_lock(&state.set_up_mutex);
-        if (!state.ready.load(std::memory_order_relaxed)) {
-            set_up(*entry, state);
-            state.ready.store(true, std::memory_order_release);
-        }
-        pthread_mutex_unlock(&state.set_up_mutex);
+    codepage_state &state = state_of(*entry);
+    if (state.stage.load(std::memory_order_acquire) < wanted) {
+        set_up(*entry, state, wanted);
     }
     return state.installed ? entry : nullptr;
 }
 
 // ---- One character ------------------------------------------------------------
 
+// The first character of bytes[0..length) in a double-byte code page; the
+// bytes it took, 0 for none.
+std::size_t decode_double_byte(const double_byte_tables &tables, const char *bytes,
+                               std::size_t length, uint32_t &code_point) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (tables.single[lead]) {
+        code_point = tables.unit_of[lead];
+        return 1;
+    }
+    if (lead < 0x80 || tables.row_of_lead[lead - 0x80] == 0 || length < 2) {
+        return 0;
+    }
+    const uint16_t unit =
+        tables.rows[tables.row_of_lead[lead - 0x80] - 1][static_cast<unsigned char>(bytes[1])];
+    code_point = unit;
+    return unit != 0 ? 2 : 0;
+}
+
 // The first character of bytes[0..length) as a code point; the bytes it
 // took, 0 when no run of them is a whole, valid character.
 std::size_t decode_character(const codepage_entry &entry, const char *bytes, std::size_t length,
                              uint32_t &code_point) {
-    switch (route_of(entry)) {
+    const codepage_state &state = state_of(entry);
+    switch (state.route) {
     case codepage_route::utf8:
         return utf8_decode(bytes, length, code_point);
     case codepage_route::byte_table: {
-        const codepage_state &state = states[index_of(entry)];
         const auto byte = static_cast<unsigned char>(bytes[0]);
         if (!state.mapped[byte]) {
             return 0;
@@ -227,6 +367,8 @@ std::size_t decode_character(const codepage_entry &entry, const char *bytes, std
         code_point = state.unit_of[byte];
         return 1;
     }
+    case codepage_route::double_byte:
+        return decode_double_byte(*state.double_byte, bytes, length, code_point);
     case codepage_route::iconv: {
         // The shortest run of bytes that makes one character.
         const iconv_t to_utf16 = descriptors_of(entry).to_utf16;
@@ -253,8 +395,12 @@ std::size_t decode_character(const codepage_entry &entry, const char *bytes, std
 // the code page lacks becomes its replacement character.
 std::size_t encode_character(const codepage_entry &entry, const uint16_t *units, int count,
                              char (&out)[16]) {
-    const codepage_state &state = states[index_of(entry)];
-    switch (route_of(entry)) {
+    const codepage_state &state = state_of(entry);
+    codepage_route route = state.route;
+    if (route == codepage_route::double_byte && count == 2) {
+        route = codepage_route::iconv; // beyond the tables
+    }
+    switch (route) {
     case codepage_route::utf8:
         return utf8_encode(
             count == 2 ? 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u) : units[0],
@@ -274,6 +420,19 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
             }
         }
         break;
+    case codepage_route::double_byte: {
+        const uint16_t bytes = state.double_byte->bytes_of[units[0]];
+        if (bytes == no_bytes) {
+            break;
+        }
+        if (bytes < 0x100) {
+            out[0] = static_cast<char>(bytes);
+            return 1;
+        }
+        out[0] = static_cast<char>(bytes >> 8);
+        out[1] = static_cast<char>(bytes & 0xFF);
+        return 2;
+    }
     case codepage_route::iconv: {
         const std::size_t written =
             iconv_encode(descriptors_of(entry).from_utf16, units, count, out);
@@ -296,7 +455,7 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
 } // namespace
 
 const codepage_entry *installed_codepage(uint32_t number) {
-    const codepage_entry *entry = ready_codepage(number);
+    const codepage_entry *entry = set_up_codepage(number, listed);
     if (entry == nullptr) {
         set_last_error(error_invalid_parameter);
     }
@@ -306,7 +465,7 @@ const codepage_entry *installed_codepage(uint32_t number) {
 // ---- Whole labels ---------------------------------------------------------------
 
 bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
-    code_page = {number, ready_codepage(number)};
+    code_page = {number, set_up_codepage(number, ready)};
     return code_page.detail != nullptr;
 }
 
@@ -363,7 +522,8 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
         set_last_error(error_invalid_parameter);
         return 0;
     }
-    switch (route_of(*entry)) {
+    const codepage_state &state = state_of(*entry);
+    switch (state.route) {
     case codepage_route::utf8:
         return decode_all(bytes, length, code_points, sizes, used,
                           [](const char *at, std::size_t left, uint32_t &code_point) {
@@ -374,15 +534,18 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
                               }
                               return utf8_decode(at, left, code_point);
                           });
-    case codepage_route::byte_table: {
-        const codepage_state &state = states[index_of(*entry)];
+    case codepage_route::byte_table:
         return decode_all(bytes, length, code_points, sizes, used,
                           [&state](const char *at, std::size_t, uint32_t &code_point) {
                               const auto byte = static_cast<unsigned char>(*at);
                               code_point = state.unit_of[byte];
                               return std::size_t{state.mapped[byte] ? 1u : 0u};
                           });
-    }
+    case codepage_route::double_byte:
+        return decode_all(bytes, length, code_points, sizes, used,
+                          [&state](const char *at, std::size_t left, uint32_t &code_point) {
+                              return decode_double_byte(*state.double_byte, at, left, code_point);
+                          });
     case codepage_route::iconv:
         break;
     }
@@ -401,7 +564,8 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
         set_last_error(error_invalid_parameter);
         return 0;
     }
-    switch (route_of(*entry)) {
+    const codepage_state &state = state_of(*entry);
+    switch (state.route) {
     case codepage_route::utf8:
         return encode_all(code_points, count, out, limit, sizes, written,
                           [](uint32_t code_point, char *at) {
@@ -411,8 +575,7 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                               }
                               return utf8_encode(code_point, at);
                           });
-    case codepage_route::byte_table: {
-        const codepage_state &state = states[index_of(*entry)];
+    case codepage_route::byte_table:
         return encode_all(code_points, count, out, limit, sizes, written,
                           [&state, entry](uint32_t code_point, char *at) {
                               if (code_point < 256 && state.byte_of_low_unit[code_point] >= 0) {
@@ -427,7 +590,7 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                               std::memcpy(at, bytes, size);
                               return size;
                           });
-    }
+    case codepage_route::double_byte:
     case codepage_route::iconv:
         break;
     }
@@ -454,8 +617,9 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
         set_last_error(error_invalid_parameter);
         return 0;
     }
-    const codepage_entry *entry = installed_codepage(code_page);
+    const codepage_entry *entry = set_up_codepage(code_page, ready);
     if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
         return 0;
     }
     uint32_t code_point = 0;
@@ -474,8 +638,9 @@ std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int 
         set_last_error(error_invalid_parameter);
         return 0;
     }
-    const codepage_entry *entry = installed_codepage(code_page);
+    const codepage_entry *entry = set_up_codepage(code_page, ready);
     if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
         return 0;
     }
     // Two units are one character when they make a surrogate pair, else

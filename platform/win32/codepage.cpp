@@ -59,12 +59,17 @@ int units_of(uint32_t code_point, wchar_t *units) {
     return 1;
 }
 
-// Code pages whose converters keep state between characters or take no
-// flags (ISO 2022, HZ, ISCII, UTF-7, Symbol): a whole label converts
-// otherwise than its characters one by one, so they go one at a time.
+// The code pages that take no flags: ISO 2022, ISCII, UTF-7, Symbol.
+bool takes_no_flags(uint32_t code_page) {
+    return code_page == 42 || code_page == 65000 || (code_page >= 50220 && code_page <= 50229) ||
+           (code_page >= 57002 && code_page <= 57011);
+}
+
+// Code pages whose converters keep state between characters (those and
+// HZ): a whole label converts otherwise than its characters one by one, so
+// they go one at a time.
 bool one_at_a_time(uint32_t code_page) {
-    return code_page == 42 || code_page == 65000 || code_page == 52936 ||
-           (code_page >= 50220 && code_page <= 50229) || (code_page >= 57002 && code_page <= 57011);
+    return takes_no_flags(code_page) || code_page == 52936;
 }
 
 // No "best fit": a character the code page lacks becomes its default
@@ -72,7 +77,7 @@ bool one_at_a_time(uint32_t code_page) {
 // never reads as another plain name. UTF-8 and GB18030 lack no character
 // and take no such flag.
 DWORD to_code_page_flags(uint32_t code_page) {
-    return code_page == 65001 || code_page == 54936 || one_at_a_time(code_page)
+    return code_page == 65001 || code_page == 54936 || takes_no_flags(code_page)
                ? 0
                : WC_NO_BEST_FIT_CHARS;
 }

@@ -1,5 +1,6 @@
 /* Uses the installed library from C99: the codec on a sample string of
- * RFC 3492, its failure statuses, and a conversion in both directions. */
+ * RFC 3492, its failure statuses, and a conversion in both directions with
+ * the legacy and the re-entrant functions. */
 #include <idna.h>
 #include <punycode.h>
 
@@ -62,6 +63,24 @@ int main(void) {
           "from ACE");
     check(strcmp(IDNA_strerror(IDNA_ERR_BAD_CODEPAGE), "Illegal or no Codepage defined") == 0,
           "IDNA_strerror");
+
+    char ace[64];
+    check(IDNA_convert_to_ACE_r(1252,
+                                "b\xFC"
+                                "cher.example",
+                                ace, sizeof ace, &length) == IDNA_ERR_OK &&
+              strcmp(ace, "xn--bcher-kva.example") == 0 && length == 21,
+          "re-entrant to ACE");
+    check(IDNA_convert_from_ACE_r(1252, ace, ace, sizeof ace, &length) == IDNA_ERR_OK &&
+              strcmp(ace, "b\xFC"
+                          "cher.example") == 0 &&
+              length == 14,
+          "re-entrant from ACE, in place");
+    char words[IDNA_ERROR_TEXT_SIZE];
+    check(IDNA_convert_to_ACE_r(1, "a", ace, sizeof ace, &length) == IDNA_ERR_BAD_CODEPAGE &&
+              strcmp(IDNA_strerror_r(IDNA_ERR_BAD_CODEPAGE, words, sizeof words),
+                     "Illegal or no Codepage defined") == 0,
+          "re-entrant refusal and its words");
     if (failures == 0) {
         puts("consumer: all checks passed");
     }

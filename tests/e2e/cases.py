@@ -36,6 +36,7 @@ RECORDS = {  # ACE name -> address, as A and PTR records
     "ex.xn--fsq" + "a" * 31: "192.0.2.10",  # ex. and 例 * 32
     "ex.xn--fsq" + "a" * 47: "192.0.2.11",  # ex. and 例 * 48
     "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g": "192.0.2.12",  # пример.ελληνικά.例え
+    "xn--xy-lca.example": "192.0.2.13",  # a terminal's CSI (U+009B) and xy
 }
 # 192.0.2.99 has no name; every other name is unknown.
 
@@ -218,6 +219,11 @@ CASES = [
     Case("demo", ["192.0.2.99"], 1252, resolving("192.0.2.99") + "failed (code 11001)\n", -1),
     Case("demo", ["192.0.2.9"], 1252,
          resolving("192.0.2.9") + 'raw ACE: "xn--x.example"\nIDNA error: Bad Punycode input\n', -1),
+    # a control character never reaches the terminal
+    Case("demo", ["-d", "192.0.2.13"], 1252,
+         resolving("192.0.2.13") + 'raw ACE: "xn--xy-lca.example"\n'
+         "@: control character u+009B in a decoded label\n"
+         "IDNA error: Decoded label holds a control character\n", -1),
     # a name too long for the 100-byte buffer is refused, never shown cut
     Case("demo", ["192.0.2.7"], 1252, resolving("192.0.2.7") + "\n", -1,
          "demo: the name of the address is longer than 99 bytes\n"),

@@ -72,7 +72,8 @@ std::vector<Label> labels;
 Names utf8_names, cp1252_names, ascii_names;
 
 // One code page per thread of the threads benchmark, with the names of the
-// corpus that it can write: the double-byte ones and 1255 go through iconv.
+// corpus that it can write: UTF-8, single-byte and double-byte code pages,
+// and 1255, which the POSIX layer converts through iconv.
 struct CodePageNames {
     uint32_t code_page;
     std::vector<std::string> local;

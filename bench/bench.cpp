@@ -1,5 +1,7 @@
 // Times the codec and the conversions per item on the Public Suffix List
-// and counts the heap allocations of each conversion.
+// and counts the heap allocations of each conversion: the legacy functions
+// and the re-entrant ones, each in one thread and in eight. bench/compare
+// runs this program beside the one of an earlier revision.
 #include "idna/internal.h"
 #include "punycode.h"
 
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corpus.inc"
@@ -25,18 +28,24 @@ extern "C" void __libc_free(void *);
 
 namespace {
 std::atomic<long> allocations{0};
+thread_local long thread_allocations = 0; // those of the calling thread
+
+void count_allocation() {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    ++thread_allocations;
 }
+} // namespace
 
 extern "C" void *malloc(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    count_allocation();
     return __libc_malloc(size);
 }
 extern "C" void *calloc(std::size_t count, std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    count_allocation();
     return __libc_calloc(count, size);
 }
 extern "C" void *realloc(void *block, std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    count_allocation();
     return __libc_realloc(block, size);
 }
 extern "C" void free(void *block) {
@@ -61,6 +70,17 @@ struct Names {
 
 std::vector<Label> labels;
 Names utf8_names, cp1252_names, ascii_names;
+
+// One code page per thread of the threads benchmark, with the names of the
+// corpus that it can write: UTF-8, single-byte and double-byte code pages,
+// and 1255, which the POSIX layer converts through iconv.
+struct CodePageNames {
+    uint32_t code_page;
+    std::vector<std::string> local;
+};
+CodePageNames thread_sets[] = {{65001, {}}, {1252, {}}, {932, {}},  {936, {}},
+                               {949, {}},   {950, {}},  {1251, {}}, {1255, {}}};
+constexpr std::size_t thread_count = std::size(thread_sets);
 
 std::string punycode(const Label &label, const unsigned char *flags) {
     char text[512];
@@ -135,6 +155,53 @@ void fill_names(Names &names, uint16_t code_page) {
     }
 }
 
+// The re-entrant conversion of name into buffer (in place, as the legacy
+// functions convert); false when it fails.
+bool convert_r(uint32_t code_page, const std::string &name, bool to, char *buffer,
+               uint32_t capacity) {
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    uint32_t length = 0;
+    const int32_t error =
+        to ? IDNA_convert_to_ACE_r(code_page, buffer, buffer, capacity, &length)
+           : IDNA_convert_from_ACE_r(code_page, buffer, buffer, capacity, &length);
+    return error == IDNA_ERR_OK;
+}
+
+// Every name gives the same bytes through the re-entrant functions as
+// through the legacy ones.
+void check_reentrant(const Names &names, uint32_t code_page) {
+    char buffer[1024];
+    for (std::size_t i = 0; i < names.local.size(); ++i) {
+        if (!convert_r(code_page, names.local[i], true, buffer, sizeof buffer) ||
+            buffer != names.ace[i] ||
+            !convert_r(code_page, names.ace[i], false, buffer, sizeof buffer) ||
+            buffer != names.local[i]) {
+            std::fprintf(stderr, "%s converts otherwise through the re-entrant functions in %u\n",
+                         names.local[i].c_str(), code_page);
+            std::exit(1);
+        }
+    }
+}
+
+// The names of the corpus in each code page of the threads benchmark: the
+// ACE forms converted into it, where they come back to the same ACE form.
+void fill_thread_sets() {
+    char local[1024];
+    char ace[1024];
+    for (CodePageNames &set : thread_sets) {
+        for (const std::string &name : utf8_names.ace) {
+            if (convert_r(set.code_page, name, false, local, sizeof local) &&
+                convert_r(set.code_page, local, true, ace, sizeof ace) && name == ace) {
+                set.local.emplace_back(local);
+            }
+        }
+        if (set.local.empty()) {
+            std::fprintf(stderr, "no name of the corpus in code page %u\n", set.code_page);
+            std::exit(1);
+        }
+    }
+}
+
 void prepare() {
     for (const char *const *rule = idn_rules; *rule != nullptr; ++rule) {
         utf8_names.local.emplace_back(*rule);
@@ -165,6 +232,10 @@ void prepare() {
     fill_names(utf8_names, 65001);
     fill_names(cp1252_names, 1252);
     fill_names(ascii_names, 65001);
+    check_reentrant(utf8_names, 65001);
+    check_reentrant(cp1252_names, 1252);
+    check_reentrant(ascii_names, 65001);
+    fill_thread_sets();
 }
 
 // ---- Benchmarks -------------------------------------------------------------
@@ -226,6 +297,69 @@ void convert_names(benchmark::State &state, const Names *names, uint16_t code_pa
     per_item(state, input.size(), allocations.load() - before);
 }
 
+void convert_names_r(benchmark::State &state, const Names *names, uint32_t code_page, bool to) {
+    const std::vector<std::string> &input = to ? names->local : names->ace;
+    char buffer[1024];
+    const long before = allocations.load();
+    for (auto _ : state) {
+        for (const std::string &name : input) {
+            convert_r(code_page, name, to, buffer, sizeof buffer);
+            benchmark::DoNotOptimize(buffer);
+        }
+    }
+    per_item(state, input.size(), allocations.load() - before);
+}
+
+// Names per second of all threads together. Each iteration of a thread
+// converts the names of one code page, thread t starting at code page t and
+// going on to the next, so that the threads work in different code pages at
+// once and one thread does the same mix of names as eight.
+void threads_to_ace_r(benchmark::State &state) {
+    char buffer[1024];
+    std::size_t set = static_cast<std::size_t>(state.thread_index()) % thread_count;
+    std::size_t names = 0;
+    long allocated = 0; // by the conversions alone, not by the harness of the threads
+    for (auto _ : state) {
+        const CodePageNames &names_of = thread_sets[set];
+        const long before = thread_allocations;
+        for (const std::string &name : names_of.local) {
+            convert_r(names_of.code_page, name, true, buffer, sizeof buffer);
+            benchmark::DoNotOptimize(buffer);
+        }
+        allocated += thread_allocations - before;
+        names += names_of.local.size();
+        set = (set + 1) % thread_count;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(names));
+    state.counters["allocs/item"] =
+        benchmark::Counter(static_cast<double>(allocated) / static_cast<double>(names),
+                           benchmark::Counter::kAvgThreads);
+}
+
+// The legacy function in threads: one code page for the whole process.
+void threads_to_ace(benchmark::State &state) {
+    if (state.thread_index() == 0) {
+        IDNA_init(65001);
+    }
+    char buffer[1024];
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = thread_allocations;
+        for (const std::string &name : utf8_names.local) {
+            std::memcpy(buffer, name.c_str(), name.size() + 1);
+            uint32_t size = sizeof buffer;
+            IDNA_convert_to_ACE(buffer, &size);
+            benchmark::DoNotOptimize(buffer);
+        }
+        allocated += thread_allocations - before;
+    }
+    const double names =
+        static_cast<double>(state.iterations()) * static_cast<double>(utf8_names.local.size());
+    state.SetItemsProcessed(static_cast<int64_t>(names));
+    state.counters["allocs/item"] =
+        benchmark::Counter(static_cast<double>(allocated) / names, benchmark::Counter::kAvgThreads);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -241,6 +375,16 @@ int main(int argc, char **argv) {
                 "code page 1252), %zu labels, %zu plain ASCII rules\n",
                 utf8_names.local.size(), cp1252_names.local.size(), labels.size(),
                 ascii_names.local.size());
+    std::printf("Threads: %zu, one code page each:", thread_count);
+    for (const CodePageNames &set : thread_sets) {
+        std::printf(" %u (%zu names)", set.code_page, set.local.size());
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("\nCores: %u%s\n", cores,
+                cores < thread_count ? ", fewer than the threads: the threads figures do not show "
+                                       "how the conversions scale"
+                                     : "");
+    idna_debug_level = 0; // the legacy functions without their traces
 
     benchmark::RegisterBenchmark("punycode_encode/label", encode_labels, false);
     benchmark::RegisterBenchmark("punycode_encode/label+flags", encode_labels, true);
@@ -258,6 +402,18 @@ int main(int argc, char **argv) {
                                      convert_names, set.names, set.code_page, true);
         benchmark::RegisterBenchmark((std::string("IDNA_convert_from_ACE/") + set.name).c_str(),
                                      convert_names, set.names, set.code_page, false);
+        benchmark::RegisterBenchmark((std::string("IDNA_convert_to_ACE_r/") + set.name).c_str(),
+                                     convert_names_r, set.names, set.code_page, true);
+        benchmark::RegisterBenchmark((std::string("IDNA_convert_from_ACE_r/") + set.name).c_str(),
+                                     convert_names_r, set.names, set.code_page, false);
+    }
+    for (const int threads : {1, static_cast<int>(thread_count)}) {
+        benchmark::RegisterBenchmark("IDNA_convert_to_ACE_r/code_pages", threads_to_ace_r)
+            ->Threads(threads)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("IDNA_convert_to_ACE/65001", threads_to_ace)
+            ->Threads(threads)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "punycode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -229,6 +230,27 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
     label_list list;
     if (const int32_t error = split(name, list, observer)) {
         return error;
+    }
+    if (!std::any_of(list.labels, list.labels + list.count,
+                     [](const label &l) { return l.high; })) {
+        // Every label passes unchanged: the result is the name up to the end
+        // of its last label, that is without a final dot.
+        const label *last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
+        const auto size =
+            static_cast<uint32_t>(last == nullptr ? 0 : last->data + last->size - name);
+        if (size + 1 > capacity) {
+            if (last != nullptr) {
+                observer.no_room();
+            }
+            return IDNA_ERR_NO_ROOM;
+        }
+        if (out != name) {
+            std::memcpy(out, name, size);
+        }
+        out[size] = '\0';
+        length = size;
+        observer.converted_to_ace(out, length);
+        return IDNA_ERR_OK;
     }
     output<max_ace_name> result(name, out, capacity);
     for (std::size_t i = 0; i < list.count;) {

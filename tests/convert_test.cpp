@@ -268,20 +268,27 @@ TEST(Faults, NamesAreRefusedRatherThanCut) {
     EXPECT_EQ(to_ace(std::string(255, 'a') + ".b", 1024).ok, 1);
 }
 
+// The ACE form of a label of these code points; basic ones pass as they
+// are, control characters included.
+std::string ace_of(const std::vector<uint32_t> &code_points) {
+    char text[256];
+    uint32_t length = sizeof text;
+    EXPECT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
+                              nullptr, &length, text),
+              PUNYCODE_SUCCESS);
+    return "xn--" + std::string(text, length);
+}
+
+// The ACE form of count copies of one Chinese character (two bytes in GBK).
+std::string repeated_ace(std::size_t count) {
+    return ace_of(std::vector<uint32_t>(count, 0x6D4B));
+}
+
 TEST(Faults, DecodedLabelLongerThanTheDecodeBuffer) {
     USE_CODEPAGE(936);
-    const auto ace_of = [](std::size_t characters) {
-        const std::vector<uint32_t> code_points(characters, 0x6D4B); // two bytes each in GBK
-        char text[256];
-        uint32_t length = sizeof text;
-        EXPECT_EQ(punycode_encode(static_cast<uint32_t>(characters), code_points.data(), nullptr,
-                                  &length, text),
-                  PUNYCODE_SUCCESS);
-        return "xn--" + std::string(text, length);
-    };
-    EXPECT_EQ(from_ace(ace_of(126)).size, 252u);
+    EXPECT_EQ(from_ace(repeated_ace(126)).size, 252u);
     idna_last_error = IDNA_ERR_OK;
-    EXPECT_EQ(from_ace(ace_of(127)).ok, 0);
+    EXPECT_EQ(from_ace(repeated_ace(127)).ok, 0);
     EXPECT_EQ(idna_last_error, IDNA_ERR_DECODED_TOO_LONG);
 }
 
@@ -321,22 +328,6 @@ TEST(Faults, FromAceWithoutCapacityStaysWithinTheName) {
     EXPECT_EQ(IDNA_convert_from_ACE(name.data(), &size), 1);
     EXPECT_EQ(name.c_str(), std::string("X.b\xFC"
                                         "cher.Y"));
-}
-
-// The ACE form of a label of these code points; basic ones pass as they
-// are, control characters included.
-std::string ace_of(const std::vector<uint32_t> &code_points) {
-    char text[256];
-    uint32_t length = sizeof text;
-    EXPECT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
-                              nullptr, &length, text),
-              PUNYCODE_SUCCESS);
-    return "xn--" + std::string(text, length);
-}
-
-// The ACE form of count copies of one Chinese character (two bytes in GBK).
-std::string repeated_ace(std::size_t count) {
-    return ace_of(std::vector<uint32_t>(count, 0x6D4B));
 }
 
 // Names whose results meet the end of a buffer: in GBK a decoded name can

@@ -43,10 +43,43 @@ constexpr auto adapt_tail = [] {
     return table;
 }();
 
+// Quotient and remainder of a division by a divisor known only at run time,
+// most often the small count of code points so far. Below 64 the quotient
+// is the high half of c * a with c = ceil(2^64 / d), and the remainder the
+// high half of (c * a mod 2^64) * d: exact for every 32-bit a once d >= 2,
+// and two multiplications instead of a slow hardware division. For d = 1,
+// c is stored as 0, which gives the remainder 0; the quotient is a.
+struct Quotient {
+    uint32_t quotient;
+    uint32_t remainder;
+};
+#if defined(__SIZEOF_INT128__)
+constexpr uint32_t small_divisors = 64;
+constexpr auto reciprocals = [] {
+    std::array<uint64_t, small_divisors> table{};
+    for (uint32_t d = 2; d < small_divisors; ++d) {
+        table[d] = UINT64_MAX / d + 1;
+    }
+    return table;
+}();
+#endif
+
+constexpr Quotient divide(uint32_t a, uint32_t d) {
+#if defined(__SIZEOF_INT128__)
+    if (d < small_divisors) {
+        __extension__ typedef unsigned __int128 wide;
+        const uint64_t c = reciprocals[d];
+        const auto quotient = static_cast<uint32_t>(wide{c} * a >> 64);
+        return {d == 1 ? a : quotient, static_cast<uint32_t>(wide{c * a} * d >> 64)};
+    }
+#endif
+    return {a / d, a % d};
+}
+
 // Bias adaptation after each delta (RFC 3492 section 6.1).
 constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
     delta = firsttime ? delta / damp : delta / 2;
-    delta += delta / numpoints;
+    delta += divide(delta, numpoints).quotient;
     uint32_t k = 0;
     while (delta > adapt_limit) {
         delta /= base - tmin;
@@ -90,6 +123,20 @@ constexpr uint32_t decode_digit(char ch) {
     return digit_values[static_cast<unsigned char>(ch)];
 }
 
+// The edges of every small divisor: its multiples, their neighbours, and
+// the largest dividends.
+static_assert([] {
+    for (uint32_t d = 1; d <= 64; ++d) {
+        for (const uint32_t a : {0u, 1u, d - 1, d, d + 1, 35 * d - 1, 35 * d, maxint / d * d - 1,
+                                 maxint / d * d, maxint - 1, maxint}) {
+            const Quotient r = divide(a, d);
+            if (r.quotient != a / d || r.remainder != a % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
 static_assert(adapt(0, 1, true) == 0);
 static_assert(adapt_tail[adapt_limit] == 33 && adapt_tail[1] == 0 && adapt_tail[2] == 1);
 static_assert(encode_digit(0, false) == 'a' && encode_digit(25, true) == 'Z' &&
@@ -133,8 +180,9 @@ constexpr Written write_number(uint32_t q, bool upper, uint32_t bias, char outpu
             output[out++] = encode_digit(q, upper);
             return {true, out};
         }
-        output[out++] = digits[t + (q - t) % (base - t)];
-        q = (q - t) / (base - t);
+        const Quotient digit = divide(q - t, base - t);
+        output[out++] = digits[t + digit.remainder];
+        q = digit.quotient;
     }
     for (;;) {
         if (out >= capacity) {
@@ -365,10 +413,11 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
         if (in < input_length) { // the bias after the last number is of no use
             bias = adapt(i - oldi, out + 1, oldi == 0);
         }
-        if (__builtin_add_overflow(n, i / (out + 1), &n)) {
+        const Quotient place = divide(i, out + 1);
+        if (__builtin_add_overflow(n, place.quotient, &n)) {
             return PUNYCODE_OVERFLOW;
         }
-        i %= out + 1;
+        i = place.remainder;
         if (out >= capacity) {
             return PUNYCODE_BIG_OUTPUT;
         }

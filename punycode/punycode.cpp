@@ -7,8 +7,10 @@
 
 #include "punycode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr uint32_t initial_bias = 72;
 constexpr uint32_t initial_n = 0x80;
 constexpr char delimiter = '-';
 constexpr uint32_t maxint = UINT32_MAX;
+constexpr uint32_t window = 4;                             // code points an insertion moves at once
 constexpr uint32_t adapt_limit = (base - tmin) * tmax / 2; // 455
 
 constexpr bool is_basic(uint32_t c) {
@@ -377,16 +380,21 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
                                 uint32_t output[], unsigned char case_flags[]) {
     const uint32_t capacity = *output_length;
+    // Each code point takes a character at least: a caller may give an
+    // output as long as the input alone, whatever the capacity says.
+    const uint32_t room = std::min(capacity, input_length);
     uint32_t n = initial_n;
     uint32_t i = 0;
     uint32_t bias = initial_bias;
     uint32_t out = 0;
 
-    // Everything before the last delimiter is copied as basic code points.
-    uint32_t b = 0;
-    for (uint32_t j = 0; j < input_length; ++j) {
-        b = input[j] == delimiter ? j : b;
+    // Everything before the last delimiter (looked for from the end) is
+    // copied as basic code points.
+    uint32_t b = input_length;
+    while (b > 0 && input[b - 1] != delimiter) {
+        --b;
     }
+    b = b > 0 ? b - 1 : 0;
     if (b > capacity) {
         return PUNYCODE_BIG_OUTPUT;
     }
@@ -422,15 +430,24 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
             return PUNYCODE_BIG_OUTPUT;
         }
 
-        // The moves are short: a loop, not a call.
+        // The moves are short. The code points move as a fixed window where
+        // the room allows, which costs less than a loop whose length cannot
+        // be foreseen; the window may carry unused values from past out
+        // along. The flags, wanted for traces only, move in a loop.
         if (case_flags) {
             for (uint32_t j = out; j > i; --j) {
                 case_flags[j] = case_flags[j - 1];
             }
             case_flags[i] = is_upper(static_cast<unsigned char>(input[in - 1]));
         }
-        for (uint32_t j = out; j > i; --j) {
-            output[j] = output[j - 1];
+        if (out - i <= window && room - i > window) {
+            uint32_t moved[window];
+            std::memcpy(moved, output + i, sizeof moved);
+            std::memcpy(output + i + 1, moved, sizeof moved);
+        } else {
+            for (uint32_t j = out; j > i; --j) {
+                output[j] = output[j - 1];
+            }
         }
         output[i++] = n;
         ++out;

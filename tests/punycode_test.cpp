@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <sstream>
@@ -18,6 +19,7 @@ constexpr uint32_t maxint = UINT32_MAX;
 constexpr uint32_t guard = 8;           // extra array elements past the capacity
 constexpr char unwritten_char = '\x01'; // never produced by the encoder
 constexpr uint32_t unwritten_cp = 0xDEADBEEF;
+constexpr uint32_t guard_cp = 0xFEEDFACE; // past the capacity: moving what is unwritten there shows
 constexpr unsigned char unwritten_flag = 0xAA;
 
 struct Encoded {
@@ -60,14 +62,15 @@ struct Decoded {
 
 Decoded decode(std::string_view text, uint32_t capacity, bool with_flags = true) {
     const std::vector<char> input(text.begin(), text.end()); // no terminator to read by mistake
-    std::vector<uint32_t> buffer(capacity + guard, unwritten_cp);
+    std::vector<uint32_t> buffer(capacity + guard, guard_cp);
+    std::fill_n(buffer.begin(), capacity, unwritten_cp);
     std::vector<unsigned char> flags(capacity + guard, unwritten_flag);
     uint32_t length = capacity;
     const punycode_status status =
         punycode_decode(static_cast<uint32_t>(input.size()), input.data(), &length, buffer.data(),
                         with_flags ? flags.data() : nullptr);
     for (uint32_t j = capacity; j < buffer.size(); ++j) {
-        EXPECT_EQ(buffer[j], unwritten_cp) << "code point written past the capacity at " << j;
+        EXPECT_EQ(buffer[j], guard_cp) << "code point written past the capacity at " << j;
         EXPECT_EQ(flags[j], unwritten_flag) << "flag written past the capacity at " << j;
     }
     if (!with_flags) {
@@ -308,6 +311,11 @@ TEST(PunycodeDecode, EdgeCases) {
     const std::vector<uint32_t> buecher{'b', 0xFC, 'c', 'h', 'e', 'r'};
     const std::vector<uint32_t> bcher{'b', 'c', 'h', 'e', 'r'}; // the basic part alone
     const std::vector<uint32_t> bias_limit{'a', 'b', 'c', 0xF954, 0xF95E};
+    // Insertions in front of 3, 4 and 5 code points, each in exactly the
+    // room of its result: around the most that an insertion moves at once.
+    const std::vector<uint32_t> front3{0xFC, 'a', 'b', 'c'};
+    const std::vector<uint32_t> front4{0xFC, 'a', 'b', 'c', 'd'};
+    const std::vector<uint32_t> front5{0xFC, 'a', 'b', 'c', 'd', 'e'};
     const DecodeCase cases[] = {
         {"empty", "", room, PUNYCODE_SUCCESS, {}, ""},
         {"empty, no room", "", 0, PUNYCODE_SUCCESS, {}, ""},
@@ -330,6 +338,9 @@ TEST(PunycodeDecode, EdgeCases) {
         {"basic part too long", "abc-", 2, PUNYCODE_BIG_OUTPUT, {}, nullptr},
         {"bucher in its capacity", "bcher-kva", 6, PUNYCODE_SUCCESS, buecher, "000000"},
         {"no room to insert", "bcher-kva", 5, PUNYCODE_BIG_OUTPUT, bcher, nullptr},
+        {"move at the end of the room", "abc-goa", 4, PUNYCODE_SUCCESS, front3, "0000"},
+        {"long move in its room", "abcd-zra", 5, PUNYCODE_SUCCESS, front4, "00000"},
+        {"longer move in its room", "abcde-jva", 6, PUNYCODE_SUCCESS, front5, "000000"},
         {"no room at all", "tda", 0, PUNYCODE_BIG_OUTPUT, {}, nullptr},
         {"non-ASCII basic byte", "b\xE9-kva", room, PUNYCODE_BAD_INPUT, {'b'}, nullptr},
         {"non-ASCII digit", "bcher-kv\xE9", room, PUNYCODE_BAD_INPUT, bcher, nullptr},

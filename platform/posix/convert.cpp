@@ -471,12 +471,29 @@ bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
 
 namespace {
 
-// The characters of bytes[0..length) one by one through decode, which
-// returns the bytes of the character at its start, 0 for none.
-template <typename Decode>
+// Never a character of one byte (for single below).
+constexpr auto no_single = [](uint32_t) { return -1; };
+
+// The characters of bytes[0..length) one by one: first, in a loop of its
+// own, the run of them that single makes one byte each (it gives the code
+// point of a byte, -1 where that byte alone is no character), then the
+// rest through decode, which returns the bytes of the character at its
+// start, 0 for none.
+template <typename Single, typename Decode>
 uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points, uint8_t *sizes,
-                    std::size_t &used, Decode decode) {
+                    std::size_t &used, Single single, Decode decode) {
     uint32_t count = 0;
+    for (; used < length; ++used) {
+        const int32_t code_point = single(static_cast<unsigned char>(bytes[used]));
+        if (code_point < 0) {
+            break;
+        }
+        code_points[used] = static_cast<uint32_t>(code_point);
+    }
+    count = static_cast<uint32_t>(used);
+    if (sizes != nullptr) {
+        std::fill_n(sizes, count, uint8_t{1});
+    }
     while (used < length) {
         const std::size_t size = decode(bytes + used, length - used, code_points[count]);
         if (size == 0) {
@@ -492,12 +509,25 @@ uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points
     return count;
 }
 
-// The code points one by one through encode, which writes one at out and
-// returns its bytes, while fewer than limit bytes are written.
-template <typename Encode>
+// The code points one by one while fewer than limit bytes are written:
+// first, in a loop of its own, the run of them that single makes one byte
+// each (it gives the byte, -1 where it is not one), then the rest through
+// encode, which writes one at out and returns its bytes.
+template <typename Single, typename Encode>
 uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std::size_t limit,
-                    uint8_t *sizes, std::size_t &written, Encode encode) {
+                    uint8_t *sizes, std::size_t &written, Single single, Encode encode) {
     uint32_t done = 0;
+    for (const std::size_t run = std::min<std::size_t>(count, limit); done < run; ++done) {
+        const int byte = single(code_points[done]);
+        if (byte < 0) {
+            break;
+        }
+        out[done] = static_cast<char>(byte);
+    }
+    written = done;
+    if (sizes != nullptr) {
+        std::fill_n(sizes, done, uint8_t{1});
+    }
     for (; done < count && written < limit; ++done) {
         const std::size_t size = encode(code_points[done], out + written);
         if (size == 0) {
@@ -525,31 +555,41 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
     const codepage_state &state = state_of(*entry);
     switch (state.route) {
     case codepage_route::utf8:
-        return decode_all(bytes, length, code_points, sizes, used,
-                          [](const char *at, std::size_t left, uint32_t &code_point) {
-                              const auto lead = static_cast<unsigned char>(*at);
-                              if (lead < 0x80) {
-                                  code_point = lead;
-                                  return std::size_t{1};
-                              }
-                              return utf8_decode(at, left, code_point);
-                          });
+        return decode_all(
+            bytes, length, code_points, sizes, used,
+            [](uint32_t byte) { return byte < 0x80 ? static_cast<int32_t>(byte) : -1; },
+            [](const char *at, std::size_t left, uint32_t &code_point) {
+                const auto lead = static_cast<unsigned char>(*at);
+                if (lead < 0x80) {
+                    code_point = lead;
+                    return std::size_t{1};
+                }
+                return utf8_decode(at, left, code_point);
+            });
     case codepage_route::byte_table:
-        return decode_all(bytes, length, code_points, sizes, used,
-                          [&state](const char *at, std::size_t, uint32_t &code_point) {
-                              const auto byte = static_cast<unsigned char>(*at);
-                              code_point = state.unit_of[byte];
-                              return std::size_t{state.mapped[byte] ? 1u : 0u};
-                          });
+        return decode_all(
+            bytes, length, code_points, sizes, used,
+            [&state](uint32_t byte) {
+                return state.mapped[byte] ? static_cast<int32_t>(state.unit_of[byte]) : -1;
+            },
+            [&state](const char *at, std::size_t, uint32_t &code_point) {
+                const auto byte = static_cast<unsigned char>(*at);
+                code_point = state.unit_of[byte];
+                return std::size_t{state.mapped[byte] ? 1u : 0u};
+            });
     case codepage_route::double_byte:
-        return decode_all(bytes, length, code_points, sizes, used,
-                          [&state](const char *at, std::size_t left, uint32_t &code_point) {
-                              return decode_double_byte(*state.double_byte, at, left, code_point);
-                          });
+        return decode_all(
+            bytes, length, code_points, sizes, used,
+            [&tables = *state.double_byte](uint32_t byte) {
+                return tables.single[byte] ? static_cast<int32_t>(tables.unit_of[byte]) : -1;
+            },
+            [&state](const char *at, std::size_t left, uint32_t &code_point) {
+                return decode_double_byte(*state.double_byte, at, left, code_point);
+            });
     case codepage_route::iconv:
         break;
     }
-    return decode_all(bytes, length, code_points, sizes, used,
+    return decode_all(bytes, length, code_points, sizes, used, no_single,
                       [entry](const char *at, std::size_t left, uint32_t &code_point) {
                           return decode_character(*entry, at, left, code_point);
                       });
@@ -567,46 +607,54 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
     const codepage_state &state = state_of(*entry);
     switch (state.route) {
     case codepage_route::utf8:
-        return encode_all(code_points, count, out, limit, sizes, written,
-                          [](uint32_t code_point, char *at) {
-                              if (code_point < 0x80) {
-                                  *at = static_cast<char>(code_point);
-                                  return std::size_t{1};
-                              }
-                              return utf8_encode(code_point, at);
-                          });
+        return encode_all(
+            code_points, count, out, limit, sizes, written,
+            [](uint32_t code_point) {
+                return code_point < 0x80 ? static_cast<int>(code_point) : -1;
+            },
+            [](uint32_t code_point, char *at) {
+                if (code_point < 0x80) {
+                    *at = static_cast<char>(code_point);
+                    return std::size_t{1};
+                }
+                return utf8_encode(code_point, at);
+            });
     case codepage_route::byte_table:
-        return encode_all(code_points, count, out, limit, sizes, written,
-                          [&state, entry](uint32_t code_point, char *at) {
-                              if (code_point < 256 && state.byte_of_low_unit[code_point] >= 0) {
-                                  *at = static_cast<char>(state.byte_of_low_unit[code_point]);
-                                  return std::size_t{1};
-                              }
-                              uint16_t units[2];
-                              const int unit_count = units_of(code_point, units);
-                              char bytes[16];
-                              const std::size_t size =
-                                  encode_character(*entry, units, unit_count, bytes);
-                              std::memcpy(at, bytes, size);
-                              return size;
-                          });
+        return encode_all(
+            code_points, count, out, limit, sizes, written,
+            [&state](uint32_t code_point) {
+                return code_point < 256 ? int{state.byte_of_low_unit[code_point]} : -1;
+            },
+            [&state, entry](uint32_t code_point, char *at) {
+                if (code_point < 256 && state.byte_of_low_unit[code_point] >= 0) {
+                    *at = static_cast<char>(state.byte_of_low_unit[code_point]);
+                    return std::size_t{1};
+                }
+                uint16_t units[2];
+                const int unit_count = units_of(code_point, units);
+                char bytes[16];
+                const std::size_t size = encode_character(*entry, units, unit_count, bytes);
+                std::memcpy(at, bytes, size);
+                return size;
+            });
     case codepage_route::double_byte:
     case codepage_route::iconv:
         break;
     }
-    return encode_all(
-        code_points, count, out, limit, sizes, written, [entry](uint32_t code_point, char *at) {
-            uint16_t units[2];
-            const int unit_count = units_of(code_point, units);
-            char bytes[16];
-            const std::size_t size = encode_character(*entry, units, unit_count, bytes);
-            if (size > platform_max_character_size) {
-                set_last_error(error_insufficient_buffer);
-                return std::size_t{0};
-            }
-            std::memcpy(at, bytes, size);
-            return size;
-        });
+    return encode_all(code_points, count, out, limit, sizes, written, no_single,
+                      [entry](uint32_t code_point, char *at) {
+                          uint16_t units[2];
+                          const int unit_count = units_of(code_point, units);
+                          char bytes[16];
+                          const std::size_t size =
+                              encode_character(*entry, units, unit_count, bytes);
+                          if (size > platform_max_character_size) {
+                              set_last_error(error_insufficient_buffer);
+                              return std::size_t{0};
+                          }
+                          std::memcpy(at, bytes, size);
+                          return size;
+                      });
 }
 
 // ---- Single characters ------------------------------------------------------------

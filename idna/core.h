@@ -157,6 +157,24 @@ template <std::size_t Size> class output {
     uint32_t written_ = 0;
 };
 
+// The result for a name whose labels all pass unchanged: the name up to the
+// end of its last label, that is without a final dot, copied at once (in
+// place only ended). False when it does not fit.
+inline bool copy_unchanged(const char *name, const label_list &list, char *out, uint32_t capacity,
+                           uint32_t &length) {
+    const label *last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
+    const auto size = static_cast<uint32_t>(last == nullptr ? 0 : last->data + last->size - name);
+    if (size + 1 > capacity) {
+        return false;
+    }
+    if (out != name) {
+        std::memcpy(out, name, size);
+    }
+    out[size] = '\0';
+    length = size;
+    return true;
+}
+
 // Control characters become line feeds, everything else below 0x80 stays.
 inline constexpr std::array<char, 128> printable_ascii_map = [] {
     std::array<char, 128> map{};
@@ -231,24 +249,14 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
     if (const int32_t error = split(name, list, observer)) {
         return error;
     }
-    if (!std::any_of(list.labels, list.labels + list.count,
+    if (std::none_of(list.labels, list.labels + list.count,
                      [](const label &l) { return l.high; })) {
-        // Every label passes unchanged: the result is the name up to the end
-        // of its last label, that is without a final dot.
-        const label *last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
-        const auto size =
-            static_cast<uint32_t>(last == nullptr ? 0 : last->data + last->size - name);
-        if (size + 1 > capacity) {
-            if (last != nullptr) {
+        if (!copy_unchanged(name, list, out, capacity, length)) {
+            if (list.count != 0) {
                 observer.no_room();
             }
             return IDNA_ERR_NO_ROOM;
         }
-        if (out != name) {
-            std::memcpy(out, name, size);
-        }
-        out[size] = '\0';
-        length = size;
         observer.converted_to_ace(out, length);
         return IDNA_ERR_OK;
     }
@@ -341,6 +349,9 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
     label_list list;
     if (const int32_t error = split(name, list, observer)) {
         return error;
+    }
+    if (std::none_of(list.labels, list.labels + list.count, is_ace)) {
+        return copy_unchanged(name, list, out, capacity, length) ? IDNA_ERR_OK : IDNA_ERR_NO_ROOM;
     }
     output<max_decoded_name> result(name, out, capacity);
     for (std::size_t i = 0; i < list.count;) {

@@ -471,18 +471,17 @@ bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
 
 namespace {
 
-// Never a character of one byte (for single below).
+// For the loops below: no character is one byte in a loop of its own.
 constexpr auto no_single = [](uint32_t) { return -1; };
 
-// The characters of bytes[0..length) one by one: first, in a loop of its
-// own, the run of them that single makes one byte each (it gives the code
-// point of a byte, -1 where that byte alone is no character), then the
-// rest through decode, which returns the bytes of the character at its
-// start, 0 for none.
+// The characters of bytes[0..length) one by one. First, in a loop of its
+// own, the run of bytes that are a character each: single gives a byte's
+// code point, or -1 where the byte alone is none. Then the rest through
+// decode, which returns the bytes of the character at its start, 0 for none.
+// used is 0 on entry and the bytes taken on return.
 template <typename Single, typename Decode>
 uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points, uint8_t *sizes,
                     std::size_t &used, Single single, Decode decode) {
-    uint32_t count = 0;
     for (; used < length; ++used) {
         const int32_t code_point = single(static_cast<unsigned char>(bytes[used]));
         if (code_point < 0) {
@@ -490,7 +489,7 @@ uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points
         }
         code_points[used] = static_cast<uint32_t>(code_point);
     }
-    count = static_cast<uint32_t>(used);
+    auto count = static_cast<uint32_t>(used);
     if (sizes != nullptr) {
         std::fill_n(sizes, count, uint8_t{1});
     }
@@ -509,10 +508,10 @@ uint32_t decode_all(const char *bytes, std::size_t length, uint32_t *code_points
     return count;
 }
 
-// The code points one by one while fewer than limit bytes are written:
-// first, in a loop of its own, the run of them that single makes one byte
-// each (it gives the byte, -1 where it is not one), then the rest through
-// encode, which writes one at out and returns its bytes.
+// The code points one by one while fewer than limit bytes are written.
+// First, in a loop of its own, the run of them that are one byte each:
+// single gives a code point's byte, or -1 where it is not one. Then the
+// rest through encode, which writes one at out and returns its bytes.
 template <typename Single, typename Encode>
 uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std::size_t limit,
                     uint8_t *sizes, std::size_t &written, Single single, Encode encode) {

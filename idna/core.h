@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace idna::core {
@@ -112,10 +113,36 @@ inline bool is_ace(const label &label) {
 
 // The result, written label by label, each followed by a dot, into out; in
 // place (out is the name, still being read) into a buffer of its own first.
-template <std::size_t Size> class output {
+// A converted label is written straight into it where there is room for the
+// longest one, Piece bytes, and apart first where the caller's buffer is
+// nearly full.
+template <std::size_t Size, std::size_t Piece> class output {
+    static_assert(Size >= max_labels * Piece, "room() in the own buffer needs a piece per label");
+
   public:
     output(const char *name, char *out, uint32_t capacity)
         : final_(out), target_(out == name ? own_ : out), capacity_(capacity) {}
+
+    // Where the next label may take up to Piece bytes, or null.
+    char *room() {
+        return target_ == own_ || capacity_ - written_ >= Piece ? target_ + written_ : nullptr;
+    }
+
+    // Adds the label of length bytes written at room() + prefix.size():
+    // false when prefix, text and the dot do not fit in the room left.
+    bool commit(std::string_view prefix, std::size_t length) {
+        const std::size_t total = prefix.size() + length + 1;
+        if (total > capacity_ - written_) {
+            return false;
+        }
+        char *at = target_ + written_;
+        if (!prefix.empty()) {
+            std::memcpy(at, prefix.data(), prefix.size());
+        }
+        at[prefix.size() + length] = '.';
+        written_ += static_cast<uint32_t>(total);
+        return true;
+    }
 
     // False when prefix, text and the dot do not fit in the room left.
     bool append(std::string_view prefix, std::string_view text) {
@@ -149,7 +176,8 @@ template <std::size_t Size> class output {
     }
 
   private:
-    // Every result fits: the callers' labels are checked before.
+    // Every result fits: the callers' labels are checked before, and no
+    // label takes more than Piece bytes.
     char own_[Size];
     char *final_;
     char *target_;
@@ -187,7 +215,7 @@ inline constexpr std::array<char, 128> printable_ascii_map = [] {
 // The Punycode text of one label, NUL-terminated, without the prefix.
 template <typename Observer>
 int32_t encode_label(const platform_codepage &code_page, std::string_view label,
-                     char (&text)[punycode_capacity + 1], uint32_t &text_length,
+                     std::span<char, punycode_capacity + 1> text, uint32_t &text_length,
                      Observer &observer) {
     uint32_t code_points[max_label_size];
     uint8_t sizes[max_label_size];
@@ -212,7 +240,7 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
     // Zero flags: the encoder writes the label's letters in lower case.
     static constexpr unsigned char lower_case[max_label_size] = {};
     uint32_t length = punycode_capacity;
-    const int status = punycode_encode(count, code_points, lower_case, &length, text);
+    const int status = punycode_encode(count, code_points, lower_case, &length, text.data());
     int32_t error = IDNA_ERR_OK;
     if (status != PUNYCODE_SUCCESS) {
         error = status + 2;
@@ -237,7 +265,7 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
         }
     }
     text[i] = '\0';
-    observer.encoded(status, length, text);
+    observer.encoded(status, length, text.data());
     text_length = i;
     return error;
 }
@@ -260,18 +288,22 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
         observer.converted_to_ace(out, length);
         return IDNA_ERR_OK;
     }
-    output<max_ace_name> result(name, out, capacity);
+    output<max_ace_name, ace_prefix.size() + punycode_capacity + 1> result(name, out, capacity);
     for (std::size_t i = 0; i < list.count;) {
         const label &label = list.labels[i];
         bool fits = false;
         if (label.high) {
-            char text[punycode_capacity + 1];
+            char apart[ace_prefix.size() + punycode_capacity + 1];
+            char *const room = result.room();
+            const std::span<char, punycode_capacity + 1> text(
+                (room != nullptr ? room : apart) + ace_prefix.size(), punycode_capacity + 1);
             uint32_t text_length = 0;
             if (const int32_t error =
                     encode_label(code_page, label.text(), text, text_length, observer)) {
                 return error;
             }
-            fits = result.append(ace_prefix, {text, text_length});
+            fits = room != nullptr ? result.commit(ace_prefix, text_length)
+                                   : result.append(ace_prefix, {text.data(), text_length});
             ++i;
         } else {
             fits = result.append({}, unchanged_run(list, i, [](const auto &l) { return l.high; }));
@@ -297,7 +329,7 @@ inline bool is_control(uint32_t code_point) {
 // The text in the code page of one label's Punycode, NUL-terminated.
 template <typename Observer>
 int32_t decode_label(const platform_codepage &code_page, std::string_view punycode,
-                     char (&text)[max_label_size + 1], std::size_t &text_length,
+                     std::span<char, max_label_size + 1> text, std::size_t &text_length,
                      Observer &observer) {
     uint32_t code_points[max_label_size + 1];
     unsigned char case_flags[max_label_size + 1];
@@ -307,7 +339,7 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
                                        &count, code_points, detail ? case_flags : nullptr);
     if (status != PUNYCODE_SUCCESS) {
         text[0] = '\0';
-        observer.decoded(status, 0, text);
+        observer.decoded(status, 0, text.data());
         return status + 2;
     }
     uint32_t convertible = 0;
@@ -316,14 +348,15 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     }
     uint8_t sizes[max_label_size + 1];
     std::size_t written = 0;
-    const uint32_t done = platform_from_code_points(
-        code_page, code_points, convertible, text, decode_limit, detail ? sizes : nullptr, written);
+    const uint32_t done =
+        platform_from_code_points(code_page, code_points, convertible, text.data(), decode_limit,
+                                  detail ? sizes : nullptr, written);
     const uint32_t system_error = done < convertible ? platform_last_error() : 0;
     if (detail) {
         std::size_t at = 0;
         for (uint32_t i = 0; i < done; ++i) {
             observer.to_code_page(case_flags[i] != 0, code_points[i],
-                                  std::string_view(text + at, sizes[i]));
+                                  std::string_view(text.data() + at, sizes[i]));
             at += sizes[i];
         }
     }
@@ -338,7 +371,7 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
         observer.control_character(code_points[done]);
     }
     text[written] = '\0';
-    observer.decoded(status, count, text);
+    observer.decoded(status, count, text.data());
     text_length = written;
     return error;
 }
@@ -350,28 +383,35 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
     if (const int32_t error = split(name, list, observer)) {
         return error;
     }
-    if (std::none_of(list.labels, list.labels + list.count, is_ace)) {
-        return copy_unchanged(name, list, out, capacity, length) ? IDNA_ERR_OK : IDNA_ERR_NO_ROOM;
-    }
-    output<max_decoded_name> result(name, out, capacity);
+    output<max_decoded_name, max_label_size + 1> result(name, out, capacity);
     for (std::size_t i = 0; i < list.count;) {
-        std::string_view text;
-        char decoded[max_label_size + 1];
+        bool fits = false;
         if (is_ace(list.labels[i])) {
             // Not substr: its range check would need the C++ runtime.
             const std::string_view punycode(list.labels[i].data + ace_prefix.size(),
                                             list.labels[i].size - ace_prefix.size());
-            std::size_t decoded_length = 0;
+            char apart[max_label_size + 1];
+            char *const room = result.room();
+            const std::span<char, max_label_size + 1> text(room != nullptr ? room : apart,
+                                                           max_label_size + 1);
+            std::size_t text_length = 0;
             if (const int32_t error =
-                    decode_label(code_page, punycode, decoded, decoded_length, observer)) {
+                    decode_label(code_page, punycode, text, text_length, observer)) {
                 return error;
             }
-            text = {decoded, decoded_length};
+            fits = room != nullptr ? result.commit({}, text_length)
+                                   : result.append({}, {text.data(), text_length});
             ++i;
         } else {
-            text = unchanged_run(list, i, is_ace);
+            const bool first = i == 0;
+            const std::string_view run = unchanged_run(list, i, is_ace);
+            if (first && i == list.count) { // no label to decode
+                return copy_unchanged(name, list, out, capacity, length) ? IDNA_ERR_OK
+                                                                         : IDNA_ERR_NO_ROOM;
+            }
+            fits = result.append({}, run);
         }
-        if (!result.append({}, text)) {
+        if (!fits) {
             return IDNA_ERR_NO_ROOM;
         }
     }

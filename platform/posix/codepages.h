@@ -118,13 +118,3 @@ inline constexpr uint32_t error_insufficient_buffer = 122;
 inline constexpr uint32_t error_no_unicode_translation = 1113;
 
 void set_last_error(uint32_t error);
-
-// ---- UTF-8 ----------------------------------------------------------------
-
-// The first character of bytes[0..length) as its code point; the bytes it
-// took, or 0 when they do not start with a whole, well-formed character.
-std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point);
-
-// One code point into out (room for 4 bytes); a surrogate or a code point
-// beyond U+10FFFF becomes U+FFFD. Returns the bytes written.
-std::size_t utf8_encode(uint32_t code_point, char *out);

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include "codepages.h"
+#include "utf8.h"
 
 #include <iconv.h>
 
@@ -300,9 +301,11 @@ void make_ready(const codepage_entry &entry, codepage_state &state) {
 
 // Sets the code page up as far as wanted, under its mutex; once a code
 // page is ready, conversions never take the mutex. One that iconv does
-// not open is ready as soon as it is listed.
-__attribute__((noinline)) void set_up(const codepage_entry &entry, codepage_state &state,
-                                      uint8_t wanted) {
+// not open is ready as soon as it is listed. Returns the entry when iconv
+// opens it, else null.
+__attribute__((noinline)) const codepage_entry *set_up(const codepage_entry &entry,
+                                                       uint8_t wanted) {
+    codepage_state &state = state_of(entry);
     pthread_mutex_lock(&state.set_up_mutex);
     uint8_t stage = state.stage.load(std::memory_order_relaxed);
     if (stage == unknown) {
@@ -315,6 +318,7 @@ __attribute__((noinline)) void set_up(const codepage_entry &entry, codepage_stat
     }
     state.stage.store(stage, std::memory_order_release);
     pthread_mutex_unlock(&state.set_up_mutex);
+    return state.installed ? &entry : nullptr;
 }
 
 // The entry of a code page set up to the stage wanted, null when this
@@ -324,9 +328,9 @@ const codepage_entry *set_up_codepage(uint32_t number, uint8_t wanted) {
     if (entry == nullptr) {
         return nullptr;
     }
-    codepage_state &state = state_of(*entry);
+    const codepage_state &state = state_of(*entry);
     if (state.stage.load(std::memory_order_acquire) < wanted) {
-        set_up(*entry, state, wanted);
+        return set_up(*entry, wanted); // once per code page and stage
     }
     return state.installed ? entry : nullptr;
 }

@@ -1,8 +1,13 @@
 // Code page 65001: a strict UTF-8 decoder and encoder, one character at a
-// time.
-#include "codepages.h"
+// time, inline in the loops over whole labels.
+#pragma once
 
-std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point) {
+#include <cstddef>
+#include <cstdint>
+
+// The first character of bytes[0..length) as its code point; the bytes it
+// took, or 0 when they do not start with a whole, well-formed character.
+inline std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (lead < 0x80) {
         code_point = lead;
@@ -43,7 +48,9 @@ std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_po
     return size;
 }
 
-std::size_t utf8_encode(uint32_t code_point, char *out) {
+// One code point into out (room for 4 bytes); a surrogate or a code point
+// beyond U+10FFFF becomes U+FFFD. Returns the bytes written.
+inline std::size_t utf8_encode(uint32_t code_point, char *out) {
     if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
         code_point = 0xFFFD;
     }

@@ -187,7 +187,7 @@ template <std::size_t Size, std::size_t Piece> class output {
 
 // The result for a name whose labels all pass unchanged: the name up to the
 // end of its last label, that is without a final dot, copied at once (in
-// place only ended). False when it does not fit.
+// place it only gets its NUL there). False when it does not fit.
 inline bool copy_unchanged(const char *name, const label_list &list, char *out, uint32_t capacity,
                            uint32_t &length) {
     const label *last = list.count == 0 ? nullptr : &list.labels[list.count - 1];

@@ -3,39 +3,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-struct error_words {
-    int32_t code;
-    const char *text;
-};
-
-// The codes that have constant words; IDNA_ERR_SYSTEM takes the system's
-// text instead.
-constexpr error_words constant_texts[] = {
-    {IDNA_ERR_OK, "No error"},
-    {IDNA_ERR_NOT_INITIALISED, "Not initialised"},
-    {IDNA_ERR_PUNYCODE_OK, "No Punycode error"},
-    {IDNA_ERR_PUNYCODE_BAD_INPUT, "Bad Punycode input"},
-    {IDNA_ERR_PUNYCODE_BIG_OUTPUT, "Punycode output buf too small"},
-    {IDNA_ERR_PUNYCODE_OVERFLOW, "Punycode arithmetic overflow"},
-    {IDNA_ERR_PUNYCODE_RESULT, "Mysterious Punycode encode result"},
-    {IDNA_ERR_BAD_CODEPAGE, "Illegal or no Codepage defined"},
-    {IDNA_ERR_TOO_MANY_LABELS, "Host name has more than 8 labels"},
-    {IDNA_ERR_LABEL_TOO_LONG, "Label longer than 255 bytes"},
-    {IDNA_ERR_DECODED_TOO_LONG, "Decoded label longer than 255 bytes"},
-    {IDNA_ERR_NO_ROOM, "Host name does not fit in the buffer"},
-    {IDNA_ERR_CONTROL_CHARACTER, "Decoded label holds a control character"},
-};
+// The words of each code, from the one list of the header; an empty text
+// (IDNA_ERR_SYSTEM) stands for the system's.
+#define IDNA_ERROR_TEXT_(name, number, text) text,
+constexpr const char *constant_texts[] = {IDNA_ERRORS(IDNA_ERROR_TEXT_)};
+#undef IDNA_ERROR_TEXT_
+#define IDNA_ERROR_NUMBER_(name, number, text) number,
+constexpr int32_t numbers[] = {IDNA_ERRORS(IDNA_ERROR_NUMBER_)};
+#undef IDNA_ERROR_NUMBER_
+static_assert(
+    std::size(numbers) == IDNA_ERR_END &&
+        [] {
+            for (std::size_t i = 0; i < std::size(numbers); ++i) {
+                if (numbers[i] != static_cast<int32_t>(i)) {
+                    return false;
+                }
+            }
+            return true;
+        }(),
+    "the codes are numbered 0, 1, 2 and so on, in the order of the list");
 
 const char *constant_text(int32_t code) {
-    for (const error_words &entry : constant_texts) {
-        if (entry.code == code) {
-            return entry.text;
-        }
+    if (code < 0 || code >= IDNA_ERR_END || constant_texts[code][0] == '\0') {
+        return nullptr;
     }
-    return nullptr;
+    return constant_texts[code];
 }
 
 // The words for a code without constant ones into text: the system's text

@@ -42,22 +42,61 @@
 extern "C" {
 #endif
 
-enum idna_error {
-    IDNA_ERR_OK = 0,                 /* "No error" */
-    IDNA_ERR_NOT_INITIALISED = 1,    /* a conversion ran before IDNA_init */
-    IDNA_ERR_PUNYCODE_OK = 2,        /* never recorded */
-    IDNA_ERR_PUNYCODE_BAD_INPUT = 3, /* Punycode status + 2 */
-    IDNA_ERR_PUNYCODE_BIG_OUTPUT = 4,
-    IDNA_ERR_PUNYCODE_OVERFLOW = 5,
-    IDNA_ERR_PUNYCODE_RESULT = 6,   /* the encoder gave a byte above 127 */
-    IDNA_ERR_BAD_CODEPAGE = 7,      /* IDNA_init: not an installed, valid code page */
-    IDNA_ERR_SYSTEM = 8,            /* the code page conversion failed */
-    IDNA_ERR_TOO_MANY_LABELS = 9,   /* a name of more than 8 labels */
-    IDNA_ERR_LABEL_TOO_LONG = 10,   /* a label of more than 255 bytes */
-    IDNA_ERR_DECODED_TOO_LONG = 11, /* a decoded label of more than 255 bytes */
-    IDNA_ERR_NO_ROOM = 12,          /* the result does not fit the caller's buffer */
-    IDNA_ERR_CONTROL_CHARACTER = 13 /* a decoded label holds a control character */
-};
+/* The error codes, one line each: X(name, number, text). The enum below,
+ * the texts of IDNA_strerror and IDNA_strerror_r and IDNA_ERR_END come from
+ * this one list; a new code is one new line at its end. An empty text:
+ * the words are the system's. */
+#define IDNA_ERRORS(X)                                                                             \
+    X(IDNA_ERR_OK, 0, "No error")                                                                  \
+    /* a conversion ran before IDNA_init */                                                        \
+    X(IDNA_ERR_NOT_INITIALISED, 1, "Not initialised")                                              \
+    /* never recorded */                                                                           \
+    X(IDNA_ERR_PUNYCODE_OK, 2, "No Punycode error")                                                \
+    /* Punycode status + 2 */                                                                      \
+    X(IDNA_ERR_PUNYCODE_BAD_INPUT, 3, "Bad Punycode input")                                        \
+    X(IDNA_ERR_PUNYCODE_BIG_OUTPUT, 4, "Punycode output buf too small")                            \
+    X(IDNA_ERR_PUNYCODE_OVERFLOW, 5, "Punycode arithmetic overflow")                               \
+    /* the encoder gave a byte above 127 */                                                        \
+    X(IDNA_ERR_PUNYCODE_RESULT, 6, "Mysterious Punycode encode result")                            \
+    /* IDNA_init: not an installed, valid code page */                                             \
+    X(IDNA_ERR_BAD_CODEPAGE, 7, "Illegal or no Codepage defined")                                  \
+    /* the code page conversion failed; the text is the system's */                                \
+    X(IDNA_ERR_SYSTEM, 8, "")                                                                      \
+    /* a name of more than 8 labels */                                                             \
+    X(IDNA_ERR_TOO_MANY_LABELS, 9, "Host name has more than 8 labels")                             \
+    /* a label of more than 255 bytes */                                                           \
+    X(IDNA_ERR_LABEL_TOO_LONG, 10, "Label longer than 255 bytes")                                  \
+    /* a decoded label of more than 255 bytes */                                                   \
+    X(IDNA_ERR_DECODED_TOO_LONG, 11, "Decoded label longer than 255 bytes")                        \
+    /* the result does not fit the caller's buffer */                                              \
+    X(IDNA_ERR_NO_ROOM, 12, "Host name does not fit in the buffer")                                \
+    /* a decoded label holds a control character */                                                \
+    X(IDNA_ERR_CONTROL_CHARACTER, 13, "Decoded label holds a control character")                   \
+    /* the options of an _ex call: an unknown bit, or a check without IDNA_UTS46 */                \
+    X(IDNA_ERR_BAD_OPTIONS, 14, "Unknown or inconsistent options")                                 \
+    /* UTS #46: a disallowed character (also by the STD3 rules) */                                 \
+    X(IDNA_ERR_DISALLOWED, 15, "Host name holds a disallowed character")                           \
+    /* UTS #46: an "xn--" label that is not valid Punycode of a valid label */                     \
+    X(IDNA_ERR_INVALID_ACE, 16, "Invalid ACE label")                                               \
+    /* UTS #46 CheckHyphens */                                                                     \
+    X(IDNA_ERR_HYPHENS, 17, "Label breaks the hyphen rules")                                       \
+    /* UTS #46: a label starts with a combining mark */                                            \
+    X(IDNA_ERR_LEADING_MARK, 18, "Label starts with a combining mark")                             \
+    /* UTS #46 CheckJoiners (RFC 5892 CONTEXTJ) */                                                 \
+    X(IDNA_ERR_JOINERS, 19, "Label breaks the joiner rules")                                       \
+    /* UTS #46 CheckBidi (RFC 5893) */                                                             \
+    X(IDNA_ERR_BIDI, 20, "Label breaks the bidi rules")                                            \
+    /* UTS #46 VerifyDnsLength: an empty label other than the root */                              \
+    X(IDNA_ERR_EMPTY_LABEL, 21, "Host name has an empty label")                                    \
+    /* UTS #46 VerifyDnsLength: a label over 63 or a name over 253 bytes */                        \
+    X(IDNA_ERR_DNS_LENGTH, 22, "Host name or label too long for the DNS")                          \
+    /* UTS #46: the name does not fit the conversion's working storage */                          \
+    X(IDNA_ERR_NAME_TOO_LONG, 23, "Host name too long to process")
+
+#define IDNA_ERROR_ENUMERATOR_(name, number, text) name = number,
+/* IDNA_ERR_END is one past the last code. */
+enum idna_error { IDNA_ERRORS(IDNA_ERROR_ENUMERATOR_) IDNA_ERR_END };
+#undef IDNA_ERROR_ENUMERATOR_
 
 /* The trace hook has the signature of printf; its result is ignored. */
 #if defined(__GNUC__)
@@ -160,6 +199,80 @@ IDNA_API int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, cha
                                        uint32_t capacity, uint32_t *length);
 IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, char *out,
                                          uint32_t capacity, uint32_t *length);
+
+/* ---- Conversions with options -----------------------------------------
+ *
+ * IDNA_convert_to_ACE_ex and IDNA_convert_from_ACE_ex keep the contract of
+ * the re-entrant conversions above (buffers, in place or apart, any thread,
+ * no IDNA_init, no lock, no trace, no heap, the error returned) and take
+ * options, an OR of the bits below. Options 0 is exactly
+ * IDNA_convert_to_ACE_r and IDNA_convert_from_ACE_r.
+ *
+ * IDNA_UTS46 applies Unicode's IDNA Compatibility Processing (UTS #46,
+ * Unicode 15.0.0): to ACE is its ToASCII, from ACE its ToUnicode. The name
+ * is taken from the code page as a whole, mapped (IdnaMappingTable.txt),
+ * normalised to NFC, cut into labels at U+002E (to which the ideographic
+ * and fullwidth full stops map), every "xn--" label (in any case) decoded
+ * and validated, and every label checked as the check bits ask. To ACE a
+ * label with a character beyond ASCII becomes "xn--" and its Punycode in
+ * lower case; from ACE the name is written in the code page, and a
+ * character the code page cannot write exactly fails the call with
+ * IDNA_ERR_SYSTEM: it never becomes '?'. A final dot is kept. The limits
+ * of 8 labels and 255 bytes do not apply: names of up to
+ * IDNA_UTS46_MAX_INPUT bytes whose mapping takes up to
+ * IDNA_UTS46_MAX_MAPPED code points are processed, longer ones refused
+ * with IDNA_ERR_NAME_TOO_LONG; only capacity bounds the result. The check
+ * bits are valid only with IDNA_UTS46. IDNA_UTS46_DEFAULT is UTS #46's
+ * conformance setting, IDNA_UTS46_URL the URL Standard's "domain to ASCII"
+ * when it is not strict.
+ *
+ * Returns IDNA_ERR_OK or the first error found:
+ *   IDNA_ERR_BAD_OPTIONS        an unknown bit, or a check bit without
+ *                               IDNA_UTS46
+ *   IDNA_ERR_BAD_CODEPAGE       the code page is one IDNA_init refuses
+ *   IDNA_ERR_SYSTEM             a character the code page cannot convert
+ *   IDNA_ERR_NAME_TOO_LONG      the name does not fit the working storage
+ *   IDNA_ERR_DISALLOWED         a disallowed character, also by the STD3
+ *                               rules with IDNA_STD3_RULES
+ *   IDNA_ERR_INVALID_ACE        an "xn--" label that is not the valid
+ *                               Punycode of a valid, non-ASCII label in
+ *                               NFC, or with nothing after the prefix
+ *   IDNA_ERR_HYPHENS            (IDNA_CHECK_HYPHENS) "--" in places 3 and
+ *                               4, or a label that starts or ends with "-"
+ *   IDNA_ERR_LEADING_MARK       a label starts with a combining mark
+ *   IDNA_ERR_JOINERS            (IDNA_CHECK_JOINERS) a ZWNJ or ZWJ outside
+ *                               the contexts of RFC 5892 appendix A.1, A.2
+ *   IDNA_ERR_BIDI               (IDNA_CHECK_BIDI) a label breaks a rule of
+ *                               RFC 5893 section 2 in a bidi domain name
+ *   IDNA_ERR_EMPTY_LABEL        (IDNA_VERIFY_DNS_LENGTH) an empty label
+ *                               other than a final root label
+ *   IDNA_ERR_DNS_LENGTH         (IDNA_VERIFY_DNS_LENGTH, to ACE) a label of
+ *                               more than 63 bytes or a name of more than
+ *                               253, a final dot not counted
+ *   IDNA_ERR_NO_ROOM            the result does not fit in capacity bytes
+ * and without IDNA_UTS46 the codes of the re-entrant conversions.
+ */
+#define IDNA_UTS46 0x0001u             /* UTS #46 processing: map, normalise, validate */
+#define IDNA_TRANSITIONAL 0x0002u      /* Transitional_Processing: map the deviations too */
+#define IDNA_STD3_RULES 0x0004u        /* UseSTD3ASCIIRules */
+#define IDNA_CHECK_HYPHENS 0x0008u     /* CheckHyphens */
+#define IDNA_CHECK_BIDI 0x0010u        /* CheckBidi */
+#define IDNA_CHECK_JOINERS 0x0020u     /* CheckJoiners */
+#define IDNA_VERIFY_DNS_LENGTH 0x0040u /* VerifyDnsLength */
+#define IDNA_UTS46_DEFAULT                                                                         \
+    (IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |    \
+     IDNA_VERIFY_DNS_LENGTH)
+#define IDNA_UTS46_URL (IDNA_UTS46 | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS)
+
+/* The working storage of IDNA_UTS46: the bytes of a name taken, and the
+ * code points its mapping may take. */
+#define IDNA_UTS46_MAX_INPUT 1024
+#define IDNA_UTS46_MAX_MAPPED 4096
+
+IDNA_API int32_t IDNA_convert_to_ACE_ex(uint32_t code_page, uint32_t options, const char *name,
+                                        char *out, uint32_t capacity, uint32_t *length);
+IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, const char *name,
+                                          char *out, uint32_t capacity, uint32_t *length);
 
 /* A buffer of this size holds every text IDNA_strerror_r writes. */
 #define IDNA_ERROR_TEXT_SIZE 256

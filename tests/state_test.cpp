@@ -34,7 +34,17 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_DECODED_TOO_LONG, "Decoded label longer than 255 bytes"},
         {IDNA_ERR_NO_ROOM, "Host name does not fit in the buffer"},
         {IDNA_ERR_CONTROL_CHARACTER, "Decoded label holds a control character"},
-        {14, "Unknown 14"},
+        {IDNA_ERR_BAD_OPTIONS, "Unknown or inconsistent options"},
+        {IDNA_ERR_DISALLOWED, "Host name holds a disallowed character"},
+        {IDNA_ERR_INVALID_ACE, "Invalid ACE label"},
+        {IDNA_ERR_HYPHENS, "Label breaks the hyphen rules"},
+        {IDNA_ERR_LEADING_MARK, "Label starts with a combining mark"},
+        {IDNA_ERR_JOINERS, "Label breaks the joiner rules"},
+        {IDNA_ERR_BIDI, "Label breaks the bidi rules"},
+        {IDNA_ERR_EMPTY_LABEL, "Host name has an empty label"},
+        {IDNA_ERR_DNS_LENGTH, "Host name or label too long for the DNS"},
+        {IDNA_ERR_NAME_TOO_LONG, "Host name too long to process"},
+        {24, "Unknown 24"},
         {-1, "Unknown -1"},
         {INT32_MIN, "Unknown -2147483648"},
     };
@@ -59,13 +69,14 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
     EXPECT_EQ(system_text.rfind("Unknown", 0), std::string::npos) << system_text;
 
     // The text lives in one buffer that the next such call replaces.
-    IDNA_strerror(14);
-    EXPECT_STREQ(text, "Unknown 14");
+    IDNA_strerror(IDNA_ERR_END);
+    EXPECT_STREQ(text, "Unknown 24");
     idna_system_error = saved;
 }
 
 TEST(StrerrorR, WordsIntoTheCallersBuffer) {
-    for (const int32_t code : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, -1, INT32_MIN}) {
+    for (const int32_t code :
+         {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 22, 23, 24, -1, INT32_MIN}) {
         char text[IDNA_ERROR_TEXT_SIZE];
         EXPECT_EQ(IDNA_strerror_r(code, text, sizeof text), text);
         const std::string expected = IDNA_strerror(code);

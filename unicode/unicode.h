@@ -4,6 +4,8 @@
 // here allocates, throws or keeps state.
 #pragma once
 
+#include "unicode/scripts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -71,6 +73,25 @@ joining_type joining(char32_t c);
 
 // General_Category Mn, Mc or Me.
 bool is_mark(char32_t c);
+
+// ---- Scripts and digits ---------------------------------------------------
+
+// Script (Scripts.txt): Unknown for the unlisted and beyond U+10FFFF. The
+// values are in unicode/scripts.h, generated with the tables.
+script script_of(char32_t c);
+
+// Script_Extensions (ScriptExtensions.txt): the scripts c is used with, in
+// the order of their ISO 15924 codes; for a code point the file does not
+// list, its Script alone. Never empty.
+std::span<const script> script_extensions(char32_t c);
+
+// The ISO 15924 code ("Latn") and the long name ("Latin") of a script.
+const char *script_code(script s);
+const char *script_name(script s);
+
+// For a code point of General_Category Nd, the zero of its decimal digits
+// (c minus its digit value); else 0.
+char32_t decimal_zero(char32_t c);
 
 // ---- NFC ------------------------------------------------------------------
 

@@ -1,0 +1,712 @@
+#!/usr/bin/env python3
+"""Generates the library's Unicode tables from the Unicode data files.
+
+    scripts/unicode/generate.py [--output DIR] [DATA_DIR]
+
+DATA_DIR holds the Unicode 15.0.0 data files (default /usr/share/unicode,
+from Debian's unicode-data and unicode-idna); the generated sources go into
+DIR (default: unicode/ of this tree). The output depends on the data files
+alone, byte for byte, so that scripts/test can regenerate into a temporary
+folder and compare.
+
+Written: unicode/tables.cpp (the tables), unicode/tables.h (their
+declarations and lookups, for the accessors) and unicode/scripts.h (the
+Script values).
+
+Each table maps a code point to a small integer in three stages: the top
+bits of the code point select a middle block, the middle bits a leaf block
+in it, the low bits the entry in that; equal blocks are stored once, and the
+shifts are chosen per table for the smallest size. The entries of U+0000 to
+U+007F are the first 128 of the leaf stage, so that ASCII needs one load.
+Entry 0x110000 stands for every code point beyond U+10FFFF: a lookup clamps
+the code point and needs no other test.
+"""
+
+import argparse
+import hashlib
+import re
+import sys
+from pathlib import Path
+
+UNICODE_VERSION = "15.0.0"
+LIMIT = 0x110000  # the entry of the code points beyond U+10FFFF
+SIZE = LIMIT + 1
+ASCII = 0x80
+
+FILES = {
+    "idna": "idna/IdnaMappingTable.txt",
+    "data": "UnicodeData.txt",
+    "exclusions": "CompositionExclusions.txt",
+    "normalization": "DerivedNormalizationProps.txt",
+    "bidi": "extracted/DerivedBidiClass.txt",
+    "ccc": "extracted/DerivedCombiningClass.txt",
+    "category": "extracted/DerivedGeneralCategory.txt",
+    "joining": "extracted/DerivedJoiningType.txt",
+    "scripts": "Scripts.txt",
+    "extensions": "ScriptExtensions.txt",
+    "aliases": "PropertyValueAliases.txt",
+}
+
+# The enumerations of unicode/unicode.h, in their order there (the generated
+# code names them, and checks the numbers of those it encodes).
+IDNA_STATUSES = {"valid": "valid", "ignored": "ignored", "mapped": "mapped",
+                 "deviation": "deviation", "disallowed": "disallowed",
+                 "disallowed_STD3_valid": "disallowed_std3_valid",
+                 "disallowed_STD3_mapped": "disallowed_std3_mapped"}
+MAPPED_STATUSES = ("mapped", "deviation", "disallowed_STD3_mapped")
+BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS",
+                "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
+JOINING_TYPES = ["U", "C", "D", "L", "R", "T"]
+MARK_CATEGORIES = ("Mn", "Mc", "Me")
+# NFC_Quick_Check and the flags of the property records.
+QUICK_CHECK = ("Y", "M", "N")
+FLAG_MARK = 1
+FLAG_NFC_MAYBE = 2
+FLAG_NFC_NO = 4
+# Scripts that come first in the enumeration; the others follow by name.
+FIRST_SCRIPTS = ["Common", "Inherited", "Unknown"]
+
+# Hangul syllables, composed and decomposed by their algorithm.
+S_BASE, L_BASE, V_BASE, T_BASE = 0xAC00, 0x1100, 0x1161, 0x11A7
+L_COUNT, V_COUNT, T_COUNT = 19, 21, 28
+S_COUNT = L_COUNT * V_COUNT * T_COUNT
+
+# The fields of a normalisation entry (a 32-bit word): where the full
+# canonical decomposition lies in the pool and how long it is, and which
+# compositions have the code point as their first.
+NORM_FIELDS = [("decomposition_offset", 14), ("decomposition_length", 3),
+               ("compositions_offset", 10), ("compositions_count", 5)]
+# An IDNA entry: the status, the mapping's length and its offset in the pool.
+IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("mapping_offset", 24)]
+# A composition: the composite and the index of its second code point.
+COMPOSITION_FIELDS = [("composite", 21), ("second", 11)]
+
+
+class DataError(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise DataError(message)
+
+
+class Source:
+    """The data files, each read once; remembers their SHA-256."""
+
+    def __init__(self, directory):
+        self.directory = Path(directory)
+        self.digests = {}
+        self.texts = {}
+
+    def text(self, key):
+        if key not in self.texts:
+            path = self.directory / FILES[key]
+            try:
+                data = path.read_bytes()
+            except OSError as error:
+                raise DataError(f"cannot read {path}: {error.strerror}") from None
+            self.digests[FILES[key]] = hashlib.sha256(data).hexdigest()
+            self.texts[key] = data.decode("utf-8")
+            # UnicodeData.txt alone carries no header.
+            check(key == "data" or UNICODE_VERSION in "\n".join(self.texts[key].splitlines()[:12]),
+                  f"{path} is not of Unicode {UNICODE_VERSION}")
+        return self.texts[key]
+
+    def records(self, key):
+        """(first, last, fields) of each data line of a UCD-style file."""
+        for number, line in enumerate(self.text(key).splitlines(), 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = [field.strip() for field in line.split(";")]
+            first, _, last = fields[0].partition("..")
+            try:
+                yield int(first, 16), int(last or first, 16), fields[1:]
+            except ValueError:
+                raise DataError(f"{FILES[key]}:{number}: bad code point range") from None
+
+    def missing(self, key):
+        """The @missing lines of a file, in their order: (first, last, fields)."""
+        for line in self.text(key).splitlines():
+            match = re.match(r"#\s*@missing:\s*([0-9A-F]+)\.\.([0-9A-F]+)\s*;(.*)", line)
+            if match:
+                fields = [field.strip() for field in match.group(3).split(";")]
+                yield int(match.group(1), 16), int(match.group(2), 16), fields
+
+
+def code_points(text):
+    return tuple(int(part, 16) for part in text.split())
+
+
+# ---- reading the properties -------------------------------------------------
+
+def read_aliases(source):
+    """Property -> the names of each of its values (short name first), in
+    PropertyValueAliases.txt's order."""
+    aliases = {}
+    for line in source.text("aliases").splitlines():
+        line = line.split("#", 1)[0].strip()
+        if line:
+            fields = [field.strip() for field in line.split(";")]
+            aliases.setdefault(fields[0], []).append(fields[1:])
+    return aliases
+
+
+def value_index(aliases, prop, names):
+    """Every name of each of the values (given by short name) -> its index."""
+    index = {name: number for number, name in enumerate(names)}
+    for value in aliases[prop]:
+        if value[0] in index:
+            for alias in value[1:]:
+                index[alias] = index[value[0]]
+    check(all(name in index for name in names), f"PropertyValueAliases.txt lacks a {prop} value")
+    return index
+
+
+def read_defaulted(source, key, index):
+    """A property whose unlisted code points take the file's @missing values
+    (a later @missing line overrides an earlier one, as the files say); the
+    entry beyond U+10FFFF takes the default of the whole range."""
+    values = [None] * SIZE
+    defaults = list(source.missing(key))
+    check(defaults and defaults[0][:2] == (0, LIMIT - 1),
+          f"{FILES[key]}: no @missing line for 0000..10FFFF")
+    for first, last, fields in defaults:
+        check(fields[0] in index, f"{FILES[key]}: unknown @missing value {fields[0]}")
+        values[first:last + 1] = [index[fields[0]]] * (last - first + 1)
+    for first, last, fields in source.records(key):
+        check(fields[0] in index, f"{FILES[key]}: unknown value {fields[0]}")
+        values[first:last + 1] = [index[fields[0]]] * (last - first + 1)
+    values[LIMIT] = index[defaults[0][2][0]]
+    return values
+
+
+def read_idna(source):
+    """The status (a key of IDNA_STATUSES) and mapping of every code point."""
+    status = [None] * SIZE
+    mapping = [()] * SIZE
+    for first, last, fields in source.records("idna"):
+        check(fields[0] in IDNA_STATUSES, f"IdnaMappingTable.txt: unknown status {fields[0]}")
+        target = code_points(fields[1]) if len(fields) > 1 else ()
+        check(not target or fields[0] in MAPPED_STATUSES,
+              f"IdnaMappingTable.txt: a mapping for {fields[0]} U+{first:04X}")
+        check(target or fields[0] not in ("mapped", "disallowed_STD3_mapped"),
+              f"IdnaMappingTable.txt: no mapping for {fields[0]} U+{first:04X}")
+        status[first:last + 1] = [fields[0]] * (last - first + 1)
+        mapping[first:last + 1] = [target] * (last - first + 1)
+    unlisted = [c for c in range(LIMIT) if status[c] is None]
+    check(not unlisted, f"IdnaMappingTable.txt does not list U+{(unlisted or [0])[0]:04X}")
+    check(all(status[c] == "disallowed" for c in range(0xD800, 0xE000)),
+          "IdnaMappingTable.txt: a surrogate is not disallowed")
+    status[LIMIT] = "disallowed"
+    return status, mapping
+
+
+def read_unicode_data(source):
+    """Canonical decompositions and decimal digit values from UnicodeData.txt."""
+    decomposition = {}
+    digit = {}
+    for line in source.text("data").splitlines():
+        fields = line.split(";")
+        if len(fields) != 15:
+            continue
+        c = int(fields[0], 16)
+        if fields[5] and not fields[5].startswith("<"):
+            decomposition[c] = code_points(fields[5])
+        if fields[6]:
+            digit[c] = int(fields[6])
+    return decomposition, digit
+
+
+def read_categories(source):
+    """The General_Category of every code point listed (Cn for the others)."""
+    values = ["Cn"] * SIZE
+    for first, last, fields in source.records("category"):
+        values[first:last + 1] = [fields[0]] * (last - first + 1)
+    values[LIMIT] = "Cn"
+    return values
+
+
+def read_ccc(source):
+    values = [0] * SIZE
+    for first, last, fields in source.records("ccc"):
+        values[first:last + 1] = [int(fields[0])] * (last - first + 1)
+    return values
+
+
+def read_normalization(source):
+    """NFC_Quick_Check (Y for the unlisted) and Full_Composition_Exclusion."""
+    quick = ["Y"] * SIZE
+    excluded = set()
+    for first, last, fields in source.records("normalization"):
+        if fields[0] == "NFC_QC":
+            check(fields[1] in QUICK_CHECK, f"NFC_QC value {fields[1]}")
+            quick[first:last + 1] = [fields[1]] * (last - first + 1)
+        elif fields[0] == "Full_Composition_Exclusion":
+            excluded.update(range(first, last + 1))
+    return quick, excluded
+
+
+def read_exclusions(source):
+    excluded = set()
+    for first, last, _ in source.records("exclusions"):
+        excluded.update(range(first, last + 1))
+    return excluded
+
+
+def read_scripts(source, aliases):
+    """The Script values in the enumeration's order as (short, long), the
+    Script of every code point and its Script_Extensions (a tuple of values
+    in the file's order; the code point's Script for the unlisted)."""
+    names = [(value[0], value[1]) for value in aliases["sc"]]
+    long_names = [name for _, name in names]
+    check(all(name in long_names for name in FIRST_SCRIPTS), "PropertyValueAliases.txt: scripts")
+    order = FIRST_SCRIPTS + sorted(name for name in long_names if name not in FIRST_SCRIPTS)
+    names = sorted(names, key=lambda name: order.index(name[1]))
+    index = value_index(aliases, "sc", [short for short, _ in names])
+    script = read_defaulted(source, "scripts", index)
+    extensions = [(value,) for value in script]
+    for first, last, fields in source.records("extensions"):
+        values = []
+        for name in fields[0].split():
+            check(name in index, f"ScriptExtensions.txt: unknown script {name}")
+            values.append(index[name])
+        extensions[first:last + 1] = [tuple(values)] * (last - first + 1)
+    return names, script, extensions
+
+
+# ---- deriving what the library keeps ----------------------------------------
+
+def full_decompositions(decomposition):
+    def full(c):
+        if c not in decomposition:
+            return (c,)
+        return tuple(d for part in decomposition[c] for d in full(part))
+    return {c: full(c) for c in decomposition}
+
+
+def compositions(decomposition, excluded, ccc, exclusions, quick):
+    """first -> [(second, composite)] of the primary composites, by second."""
+    derived = set(exclusions)
+    for c, parts in decomposition.items():
+        if len(parts) == 1 or ccc[c] != 0 or ccc[parts[0]] != 0:
+            derived.add(c)
+    check(derived == excluded,
+          "Full_Composition_Exclusion differs from CompositionExclusions.txt with the "
+          "singletons and non-starter decompositions: " +
+          " ".join(f"{c:04X}" for c in sorted(derived ^ excluded)[:8]))
+    pairs = {}
+    for c, parts in sorted(decomposition.items()):
+        if c in excluded:
+            continue
+        check(len(parts) == 2, f"U+{c:04X}: a primary composite of {len(parts)} code points")
+        pairs.setdefault(parts[0], []).append((parts[1], c))
+    # The composition only tries code points that NFC_QC gives as Maybe.
+    seconds = {second for entries in pairs.values() for second, _ in entries}
+    seconds.update(range(V_BASE, V_BASE + V_COUNT))
+    seconds.update(range(T_BASE + 1, T_BASE + T_COUNT))
+    check(all(quick[c] == "M" for c in seconds), "a second of a composition has NFC_QC other than M")
+    return {first: sorted(entries) for first, entries in pairs.items()}
+
+
+def decimal_zeros(categories, digit):
+    """The zeros of the decimal digits: every Nd code point is one of a run
+    of ten from its zero, digit values 0 to 9."""
+    decimals = [c for c in range(LIMIT) if categories[c] == "Nd"]
+    check(all(c in digit for c in decimals), "an Nd code point without a digit value")
+    zeros = sorted({c - digit[c] for c in decimals})
+    expected = {zero + value for zero in zeros for value in range(10)}
+    check(expected == set(decimals), "the Nd code points are not in runs of ten from zero")
+    check(all(digit[c] == c - zero for zero in zeros for c in range(zero, zero + 10)),
+          "a decimal digit out of place")
+    return zeros
+
+
+class Pool:
+    """Code point sequences, each stored once, or found within another."""
+
+    def __init__(self, sequences):
+        text = ""
+        for sequence in sorted(set(sequences), key=lambda s: (-len(s), s)):
+            piece = "".join(map(chr, sequence))
+            if piece not in text:
+                text += piece
+        self.text = text
+        self.values = [ord(ch) for ch in text]
+        self.offsets = {(): 0}
+
+    def offset(self, sequence):
+        if sequence not in self.offsets:
+            self.offsets[sequence] = self.text.index("".join(map(chr, sequence)))
+        return self.offsets[sequence]
+
+
+def pack(fields, values):
+    word = 0
+    shift = 0
+    for (name, bits), value in zip(fields, values):
+        check(0 <= value < 1 << bits, f"{name} {value} does not fit in {bits} bits")
+        word |= value << shift
+        shift += bits
+    return word
+
+
+class Records:
+    """Distinct values, numbered in order of first appearance."""
+
+    def __init__(self):
+        self.index = {}
+
+    def __call__(self, value):
+        return self.index.setdefault(value, len(self.index))
+
+    def values(self):
+        return list(self.index)
+
+
+# ---- the three-stage tables ---------------------------------------------------
+
+def element_type(count):
+    """The smallest unsigned type that holds values below count."""
+    for bits in (8, 16, 32):
+        if count <= 1 << bits:
+            return f"uint{bits}_t", bits // 8
+    raise DataError("no type holds so many values")
+
+
+def split_blocks(values, size, fixed=0):
+    """Block numbers of values in blocks of size; the first fixed blocks are
+    kept apart, in order, even when equal."""
+    numbers = {}
+    blocks = []
+    index = []
+    for start in range(0, len(values), size):
+        block = tuple(values[start:start + size])
+        if len(index) < fixed:
+            number = len(blocks)
+            numbers.setdefault(block, number)
+        else:
+            number = numbers.setdefault(block, len(blocks))
+        if number == len(blocks):
+            blocks.append(block)
+        index.append(number)
+    return index, blocks
+
+
+class Table:
+    """A three-stage table of the smallest size over the shifts tried."""
+
+    def __init__(self, name, values, leaf_type, comment):
+        leaf_size = {"uint8_t": 1, "uint16_t": 2, "uint32_t": 4}[leaf_type]
+        self.name = name
+        self.comment = comment
+        self.leaf_type = leaf_type
+        top_span = 1 << 13
+        padded = values + [values[LIMIT]] * (-len(values) % top_span)
+        best = None
+        for low in range(2, 9):
+            leaf_index, leaves = split_blocks(padded, 1 << low, max(1, ASCII >> low))
+            middle_type, middle_size = element_type(len(leaves))
+            for high in range(low + 1, 14):
+                needed = -(-SIZE >> high) << (high - low)
+                middle_index, middles = split_blocks(leaf_index[:needed], 1 << (high - low))
+                top_type, top_size = element_type(len(middles))
+                size = (len(middle_index) * top_size +
+                        len(middles) * (1 << (high - low)) * middle_size +
+                        len(leaves) * (1 << low) * leaf_size)
+                if best is None or size < best[0]:
+                    best = (size, low, high, middle_index, top_type,
+                            [n for block in middles for n in block], middle_type,
+                            [v for block in leaves for v in block])
+        (self.size, self.low, self.high, self.top, self.top_type, self.middle,
+         self.middle_type, self.leaf) = best
+
+    def declarations(self):
+        return (f"extern const {self.top_type} {self.name}_top[{len(self.top)}];\n"
+                f"extern const {self.middle_type} {self.name}_middle[{len(self.middle)}];\n"
+                f"extern const {self.leaf_type} {self.name}_leaf[{len(self.leaf)}];\n")
+
+    def lookup(self):
+        low, high = self.low, self.high
+        return f"""{self.comment}
+inline {self.leaf_type} {self.name}(char32_t c) {{
+    if (c < 0x80) {{
+        return {self.name}_leaf[c];
+    }}
+    c = c < 0x110000 ? c : 0x110000;
+    const unsigned middle = {self.name}_top[c >> {high}];
+    const unsigned leaf =
+        {self.name}_middle[(middle << {high - low}) | ((c >> {low}) & {(1 << (high - low)) - 1})];
+    return {self.name}_leaf[(leaf << {low}) | (c & {(1 << low) - 1})];
+}}
+"""
+
+    def definitions(self, formatter):
+        return (array(f"const {self.top_type} {self.name}_top[{len(self.top)}]", self.top) +
+                array(f"const {self.middle_type} {self.name}_middle[{len(self.middle)}]",
+                      self.middle) +
+                array(f"const {self.leaf_type} {self.name}_leaf[{len(self.leaf)}]", self.leaf,
+                      formatter))
+
+
+def array(declaration, values, formatter=str):
+    lines = [f"{declaration} = {{"]
+    line = "   "
+    for value in values:
+        item = f" {formatter(value)},"
+        if len(line) + len(item) > 100:
+            lines.append(line)
+            line = "   "
+        line += item
+    if line.strip():
+        lines.append(line)
+    return "\n".join(lines) + "\n};\n"
+
+
+# ---- the output ---------------------------------------------------------------
+
+def banner(source, what):
+    lines = [f"// {what}",
+             "// Generated by scripts/unicode/generate.py from the Unicode "
+             f"{UNICODE_VERSION} data files; do not edit.",
+             "// SHA-256 of the files read:"]
+    for name in sorted(source.digests):
+        lines.append(f"//   {name}")
+        lines.append(f"//     {source.digests[name]}")
+    return "\n".join(lines) + "\n"
+
+
+def hexadecimal(value):
+    return f"0x{value:X}"
+
+
+def generate(data_directory):
+    source = Source(data_directory)
+    aliases = read_aliases(source)
+    status, mapping = read_idna(source)
+    bidi = read_defaulted(source, "bidi", value_index(aliases, "bc", BIDI_CLASSES))
+    joining = read_defaulted(source, "joining", value_index(aliases, "jt", JOINING_TYPES))
+    ccc = read_ccc(source)
+    categories = read_categories(source)
+    quick, excluded = read_normalization(source)
+    exclusions = read_exclusions(source)
+    decomposition, digit = read_unicode_data(source)
+    script_names, script, extensions = read_scripts(source, aliases)
+
+    decomposed = full_decompositions(decomposition)
+    composed = compositions(decomposition, excluded, ccc, exclusions, quick)
+    zeros = decimal_zeros(categories, digit)
+    check(all(S_BASE + s not in decomposition for s in range(S_COUNT)),
+          "UnicodeData.txt decomposes a Hangul syllable")
+
+    pool = Pool([m for m in mapping if m] + list(decomposed.values()))
+
+    # IDNA: status, mapping.
+    status_numbers = list(IDNA_STATUSES)
+    idna_entries = {}
+    for s, m in set(zip(status, mapping)):
+        idna_entries[s, m] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), pool.offset(m)))
+    idna = [idna_entries[s, m] for s, m in zip(status, mapping)]
+
+    # Bidi class, joining type, combining class, mark and NFC_QC.
+    properties = Records()
+    property_index = []
+    for c in range(SIZE):
+        flags = (FLAG_MARK if categories[c] in MARK_CATEGORIES else 0) | \
+            (FLAG_NFC_MAYBE if quick[c] == "M" else FLAG_NFC_NO if quick[c] == "N" else 0)
+        property_index.append(properties((bidi[c], joining[c], ccc[c], flags)))
+    property_records = properties.values()
+    check(len(property_records) <= 256, "more than 256 property records")
+
+    # Decompositions and compositions.
+    composition_list = []
+    seconds = sorted({second for entries in composed.values() for second, _ in entries})
+    first_offset = {}
+    for first in sorted(composed):
+        first_offset[first] = len(composition_list)
+        composition_list += [pack(COMPOSITION_FIELDS, (composite, seconds.index(second)))
+                             for second, composite in composed[first]]
+    norm = [0] * SIZE
+    for c in set(decomposed) | set(composed):
+        parts = decomposed.get(c, ())
+        norm[c] = pack(NORM_FIELDS, (pool.offset(parts), len(parts), first_offset.get(c, 0),
+                                     len(composed.get(c, ()))))
+
+    # Script and Script_Extensions.
+    script_pool = Pool(extensions)
+    script_records = Records()
+    script_index = [script_records((s, script_pool.offset(e), len(e)))
+                    for s, e in zip(script, extensions)]
+    check(len(script_records.values()) <= 256, "more than 256 script records")
+
+    tables = [
+        Table("idna_entry", idna, "uint32_t",
+              "// The IDNA entry of c: its status, and its mapping's length and offset in the\n"
+              "// pool (fields idna_*_bits)."),
+        Table("property_index", property_index, "uint8_t",
+              "// The index of c's record in property_records."),
+        Table("normalization", norm, "uint32_t",
+              "// The normalisation entry of c: its full canonical decomposition's offset in\n"
+              "// the pool and length, and the offset and count of the compositions with c\n"
+              "// as their first code point (fields norm_*_bits)."),
+        Table("script_index", script_index, "uint8_t",
+              "// The index of c's record in script_records."),
+    ]
+
+    files = {}
+    files["scripts.h"] = scripts_header(source, script_names)
+    longest = max(len(parts) for parts in decomposed.values())
+    files["tables.h"] = tables_header(source, tables, longest, len(property_records),
+                                      len(pool.values),
+                                      len(composition_list), len(seconds),
+                                      len(script_records.values()), len(script_pool.values),
+                                      len(zeros))
+    files["tables.cpp"] = tables_source(source, tables, property_records, pool.values,
+                                        composition_list, seconds, script_names,
+                                        script_records.values(), script_pool.values, zeros)
+    return files, tables
+
+
+def scripts_header(source, names):
+    lines = [banner(source, "The values of the Script property."),
+             "#pragma once", "",
+             "#include <cstddef>", "#include <cstdint>", "",
+             "// X(long name, ISO 15924 code) of every Script value, in the order of the",
+             "// enumeration: Common, Inherited and Unknown first, the others by name.",
+             "// clang-format off",
+             "#define IDNA_UNICODE_SCRIPTS(X) \\"]
+    for short, long in names:
+        lines.append(f"    X({long}, {short}) \\")
+    lines[-1] = lines[-1][:-2]
+    lines += ["// clang-format on", "", "namespace idna::unicode {", "",
+              "enum class script : uint8_t {",
+              "#define IDNA_UNICODE_SCRIPT_VALUE(name, code) name,",
+              "    IDNA_UNICODE_SCRIPTS(IDNA_UNICODE_SCRIPT_VALUE)",
+              "#undef IDNA_UNICODE_SCRIPT_VALUE",
+              "};", "",
+              f"inline constexpr std::size_t script_count = {len(names)};", "",
+              "} // namespace idna::unicode", ""]
+    return "\n".join(lines)
+
+
+def tables_header(source, tables, longest, properties, pool, compositions_count, seconds,
+                  scripts, script_pool, zeros):
+    def fields(prefix, spec):
+        return "".join(f"inline constexpr unsigned {prefix}{name}_bits = {bits};\n"
+                       for name, bits in spec)
+    declarations = "".join(table.declarations() for table in tables)
+    lookups = "\n".join(table.lookup() for table in tables)
+    return f"""{banner(source, "The Unicode tables, for the accessors (unicode/data.cpp, unicode/nfc.cpp).")}#pragma once
+
+#include "unicode/unicode.h"
+
+#include <cstdint>
+
+// clang-format off
+namespace idna::unicode::tables {{
+
+// The bit fields of the packed entries, from bit 0 up.
+{fields("idna_", IDNA_FIELDS)}{fields("norm_", NORM_FIELDS)}{fields("composition_", COMPOSITION_FIELDS)}
+// The longest full canonical decomposition (Hangul syllables have 3 at most).
+inline constexpr unsigned max_decomposition = {max(longest, 3)};
+
+// Bidi class, joining type, combining class and flags of a code point.
+struct properties {{
+    bidi_class bidi;
+    joining_type joining;
+    uint8_t ccc;
+    uint8_t flags;
+}};
+inline constexpr uint8_t flag_mark = {FLAG_MARK};      // General_Category Mn, Mc or Me
+inline constexpr uint8_t flag_nfc_maybe = {FLAG_NFC_MAYBE}; // NFC_Quick_Check Maybe
+inline constexpr uint8_t flag_nfc_no = {FLAG_NFC_NO};    // NFC_Quick_Check No
+
+struct script_record {{
+    script value;
+    uint8_t extensions_count;
+    uint16_t extensions_offset; // in script_pool
+}};
+
+extern const properties property_records[{properties}];
+// The IDNA mappings and the full canonical decompositions.
+extern const char32_t pool[{pool}];
+// The compositions of each first code point, by second (fields composition_*).
+extern const uint32_t compositions[{compositions_count}];
+extern const char32_t composition_seconds[{seconds}];
+extern const script_record script_records[{scripts}];
+extern const script script_pool[{script_pool}];
+// The zeros of the decimal digit runs, ascending; each run has ten digits.
+extern const char32_t decimal_zeros[{zeros}];
+
+{declarations}
+{lookups}
+}} // namespace idna::unicode::tables
+// clang-format on
+"""
+
+
+def flags(value):
+    names = [name for bit, name in ((FLAG_MARK, "flag_mark"), (FLAG_NFC_MAYBE, "flag_nfc_maybe"),
+                                    (FLAG_NFC_NO, "flag_nfc_no")) if value & bit]
+    return " | ".join(names) or "0"
+
+
+def tables_source(source, tables, properties, pool, composition_list, seconds, script_names,
+                  script_records, script_pool, zeros):
+    status_checks = "".join(
+        f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
+        for number, name in enumerate(IDNA_STATUSES.values()))
+    property_lines = array(
+        f"const properties property_records[{len(properties)}]",
+        [f"{{bidi_class::{BIDI_CLASSES[b]}, joining_type::{JOINING_TYPES[j]}, {c}, {flags(f)}}}"
+         for b, j, c, f in properties])
+    scripts = [long for _, long in script_names]
+    record_lines = array(f"const script_record script_records[{len(script_records)}]",
+                         [f"{{script::{scripts[s]}, {n}, {o}}}" for s, o, n in script_records])
+    script_pool_lines = array(f"const script script_pool[{len(script_pool)}]",
+                              [f"script::{scripts[s]}" for s in script_pool])
+    body = "\n".join(table.definitions(hexadecimal if table.leaf_type == "uint32_t" else str)
+                     for table in tables)
+    return f"""{banner(source, "The Unicode tables.")}
+#include "unicode/tables.h"
+
+// clang-format off
+namespace idna::unicode::tables {{
+
+{status_checks}
+{property_lines}
+{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
+{array(f"const uint32_t compositions[{len(composition_list)}]", composition_list, hexadecimal)}
+{array(f"const char32_t composition_seconds[{len(seconds)}]", seconds, hexadecimal)}
+{record_lines}
+{script_pool_lines}
+{array(f"const char32_t decimal_zeros[{len(zeros)}]", zeros, hexadecimal)}
+{body}
+}} // namespace idna::unicode::tables
+// clang-format on
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("data", nargs="?", default="/usr/share/unicode",
+                        help="the folder of the Unicode data files (default: %(default)s)")
+    parser.add_argument("--output", help="where to write the sources (default: unicode/ of the tree)")
+    parser.add_argument("--sizes", action="store_true", help="print the size of each table")
+    options = parser.parse_args()
+    output = Path(options.output) if options.output else Path(__file__).resolve().parents[2] / "unicode"
+    try:
+        files, tables = generate(options.data)
+    except DataError as error:
+        sys.exit(f"generate.py: {error}")
+    output.mkdir(parents=True, exist_ok=True)
+    for name, text in files.items():
+        (output / name).write_text(text, encoding="utf-8", newline="\n")
+    if options.sizes:
+        for table in tables:
+            print(f"{table.name}: {table.size} bytes (shifts {table.low}, {table.high})")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,88 @@
+// The accessors of the generated tables: each decodes one table entry.
+
+#include "unicode/tables.h"
+#include "unicode/unicode.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace idna::unicode {
+
+namespace {
+
+constexpr unsigned mask(unsigned bits) {
+    return (1U << bits) - 1;
+}
+
+constexpr unsigned idna_length_shift = tables::idna_status_bits;
+constexpr unsigned idna_offset_shift = idna_length_shift + tables::idna_mapping_length_bits;
+
+const tables::properties &properties_of(char32_t c) {
+    return tables::property_records[tables::property_index(c)];
+}
+
+const tables::script_record &script_record_of(char32_t c) {
+    return tables::script_records[tables::script_index(c)];
+}
+
+#define IDNA_UNICODE_SCRIPT_CODE(name, code) #code,
+#define IDNA_UNICODE_SCRIPT_NAME(name, code) #name,
+constexpr const char *script_codes[] = {IDNA_UNICODE_SCRIPTS(IDNA_UNICODE_SCRIPT_CODE)};
+constexpr const char *script_names[] = {IDNA_UNICODE_SCRIPTS(IDNA_UNICODE_SCRIPT_NAME)};
+#undef IDNA_UNICODE_SCRIPT_CODE
+#undef IDNA_UNICODE_SCRIPT_NAME
+static_assert(std::size(script_codes) == script_count);
+
+} // namespace
+
+idna_entry idna_lookup(char32_t c) {
+    const uint32_t entry = tables::idna_entry(c);
+    const auto status = static_cast<idna_status>(entry & mask(tables::idna_status_bits));
+    const std::size_t length = entry >> idna_length_shift & mask(tables::idna_mapping_length_bits);
+    return {status, {tables::pool + (entry >> idna_offset_shift), length}};
+}
+
+uint8_t combining_class(char32_t c) {
+    return properties_of(c).ccc;
+}
+
+bidi_class bidi(char32_t c) {
+    return properties_of(c).bidi;
+}
+
+joining_type joining(char32_t c) {
+    return properties_of(c).joining;
+}
+
+bool is_mark(char32_t c) {
+    return (properties_of(c).flags & tables::flag_mark) != 0;
+}
+
+script script_of(char32_t c) {
+    return script_record_of(c).value;
+}
+
+std::span<const script> script_extensions(char32_t c) {
+    const tables::script_record &record = script_record_of(c);
+    return {tables::script_pool + record.extensions_offset, record.extensions_count};
+}
+
+const char *script_code(script s) {
+    return script_codes[static_cast<std::size_t>(s)];
+}
+
+const char *script_name(script s) {
+    return script_names[static_cast<std::size_t>(s)];
+}
+
+char32_t decimal_zero(char32_t c) {
+    const char32_t *next =
+        std::upper_bound(std::begin(tables::decimal_zeros), std::end(tables::decimal_zeros), c);
+    if (next == std::begin(tables::decimal_zeros)) {
+        return 0;
+    }
+    const char32_t zero = next[-1];
+    return c - zero < 10 ? zero : 0;
+}
+
+} // namespace idna::unicode

@@ -43,12 +43,15 @@ bool platform_codepage_get(uint32_t number, platform_codepage &code_page);
 // The most bytes one character takes in any code page.
 inline constexpr std::size_t platform_max_character_size = 4;
 
-// Converts the bytes[0..length) of a label into code points, one for each
-// character (the shortest run of bytes that the code page turns into one
-// character), at most length of them. Returns their number and sets used to
-// the bytes they took: less than length when the bytes at used are no whole,
-// valid character; platform_last_error() then tells why. sizes, when not
-// null, receives the number of bytes of each character.
+// Converts the bytes[0..length) of a label, or of a whole name, into code
+// points, one for each character (the shortest run of bytes that the code
+// page turns into one character), at most length of them. A byte of 0x80 or
+// above is never taken as a character below 0x80, nor a byte the code page
+// leaves undefined as the control character of its number; both builds take
+// the same bytes of every code page that both know. Returns their number
+// and sets used to the bytes they took: less than length when the bytes at
+// used are no whole, valid character; platform_last_error() then tells why.
+// sizes, when not null, receives the number of bytes of each character.
 uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
                                  std::size_t length, uint32_t *code_points, uint8_t *sizes,
                                  std::size_t &used);
@@ -65,6 +68,17 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
 uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
                                    uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
                                    std::size_t &written);
+
+// As platform_from_code_points, but exact: the conversion stops before a
+// code point that the code page cannot write as itself, that is one that
+// would become its default character or a look-alike, or whose bytes
+// platform_to_code_points would not turn back into it alone; and before a
+// surrogate code point or one beyond U+10FFFF. platform_last_error() then
+// tells ERROR_NO_UNICODE_TRANSLATION (1113) on both builds. Both builds
+// write the same code points of every code page that both know.
+uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
+                                         const uint32_t *code_points, uint32_t count, char *out,
+                                         std::size_t limit, uint8_t *sizes, std::size_t &written);
 
 // ---- Single characters --------------------------------------------------
 

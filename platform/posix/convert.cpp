@@ -183,7 +183,7 @@ void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf
         const char in = static_cast<char>(byte);
         uint16_t units[4];
         if (iconv_decode(to_utf16, &in, 1, units) != 1 || is_high_surrogate(units[0]) ||
-            is_low_surrogate(units[0])) {
+            is_low_surrogate(units[0]) || (byte >= 0x80 && units[0] < 0x80)) {
             continue;
         }
         state.mapped[byte] = true;
@@ -208,7 +208,8 @@ void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf
 
 // Fills the tables with what iconv answers for each single byte, each pair
 // of bytes and each unit, as iconv itself would convert them one character
-// at a time. False when a character does not fit the tables: one of more
+// at a time; a high byte, alone or leading a pair, that would make a
+// character below 0x80 makes none. False when a character does not fit the tables: one of more
 // than two bytes, a lead byte below 0x80, a pair that makes no character
 // of one unit of the first plane, or a unit that becomes more than two
 // bytes.
@@ -220,6 +221,9 @@ bool build_double_byte_tables(double_byte_tables &tables, iconv_t to_utf16, icon
         uint16_t units[4];
         int error = 0;
         const int count = iconv_decode(to_utf16, &single, 1, units, &error);
+        if (count == 1 && lead >= 0x80 && units[0] < 0x80) {
+            continue;
+        }
         if (count == 1 && !is_high_surrogate(units[0]) && !is_low_surrogate(units[0])) {
             tables.single[lead] = true;
             tables.unit_of[lead] = units[0];
@@ -231,7 +235,8 @@ bool build_double_byte_tables(double_byte_tables &tables, iconv_t to_utf16, icon
         for (unsigned trail = 0; trail < 256; ++trail) {
             const char pair[2] = {single, static_cast<char>(trail)};
             const int units_made = iconv_decode(to_utf16, pair, 2, units, &error);
-            if (units_made == -1 && error == EILSEQ) {
+            if ((units_made == -1 && error == EILSEQ) ||
+                (units_made == 1 && lead >= 0x80 && units[0] < 0x80)) {
                 continue; // no longer run would make a character either
             }
             if (units_made != 1 || units[0] == 0 || is_high_surrogate(units[0]) ||
@@ -374,13 +379,20 @@ std::size_t decode_character(const codepage_entry &entry, const char *bytes, std
     case codepage_route::double_byte:
         return decode_double_byte(*state.double_byte, bytes, length, code_point);
     case codepage_route::iconv: {
-        // The shortest run of bytes that makes one character.
+        // The shortest run of bytes that makes one character; none that
+        // would make one below 0x80 of a high byte.
         const iconv_t to_utf16 = descriptors_of(entry).to_utf16;
         const std::size_t longest = std::min<std::size_t>(length, 4);
         for (std::size_t run = 1; run <= longest; ++run) {
             uint16_t units[4];
             const int count = iconv_decode(to_utf16, bytes, run, units);
             if (count == 1) {
+                const bool high = std::any_of(bytes, bytes + run, [](char byte) {
+                    return static_cast<unsigned char>(byte) >= 0x80;
+                });
+                if (high && units[0] < 0x80) {
+                    return 0;
+                }
                 code_point = units[0];
                 return run;
             }
@@ -393,6 +405,16 @@ std::size_t decode_character(const codepage_entry &entry, const char *bytes, std
     }
     }
     return 0;
+}
+
+// The byte of a unit in a code page of the byte-table route, -1 for none.
+int byte_of_unit(const codepage_state &state, uint16_t unit) {
+    if (unit < 256) {
+        return state.byte_of_low_unit[unit];
+    }
+    const std::span reverse(state.reverse, state.reverse_count);
+    const auto found = std::ranges::lower_bound(reverse, uint32_t{unit} << 8);
+    return found != reverse.end() && *found >> 8 == unit ? static_cast<int>(*found & 0xFF) : -1;
 }
 
 // One character, a single unit or a surrogate pair, into out; a character
@@ -410,18 +432,9 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
             count == 2 ? 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u) : units[0],
             out);
     case codepage_route::byte_table:
-        if (count == 1 && units[0] < 256) {
-            if (state.byte_of_low_unit[units[0]] >= 0) {
-                out[0] = static_cast<char>(state.byte_of_low_unit[units[0]]);
-                return 1;
-            }
-        } else if (count == 1) {
-            const std::span reverse(state.reverse, state.reverse_count);
-            const auto found = std::ranges::lower_bound(reverse, uint32_t{units[0]} << 8);
-            if (found != reverse.end() && *found >> 8 == units[0]) {
-                out[0] = static_cast<char>(*found & 0xFF);
-                return 1;
-            }
+        if (const int byte = count == 1 ? byte_of_unit(state, units[0]) : -1; byte >= 0) {
+            out[0] = static_cast<char>(byte);
+            return 1;
         }
         break;
     case codepage_route::double_byte: {
@@ -454,6 +467,57 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         out[at] = '?';
     }
     return static_cast<std::size_t>(count);
+}
+
+bool is_scalar_value(uint32_t code_point) {
+    return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
+}
+
+// One code point into out as itself: bytes that decode_character turns back
+// into this code point alone. Returns their number, or 0 with the last
+// error set when the code page has no such bytes for it.
+std::size_t encode_exact_character(const codepage_entry &entry, uint32_t code_point,
+                                   char (&out)[16]) {
+    const codepage_state &state = state_of(entry);
+    std::size_t size = 0;
+    if (is_scalar_value(code_point)) {
+        switch (state.route) {
+        case codepage_route::utf8:
+            return utf8_encode(code_point, out); // every scalar value is itself
+        case codepage_route::byte_table: {
+            const int byte =
+                code_point < 0x10000 ? byte_of_unit(state, static_cast<uint16_t>(code_point)) : -1;
+            if (byte >= 0 && state.mapped[byte] && state.unit_of[byte] == code_point) {
+                out[0] = static_cast<char>(byte);
+                return 1;
+            }
+            break;
+        }
+        case codepage_route::double_byte:
+            if (code_point < 0x10000) {
+                const uint16_t bytes = state.double_byte->bytes_of[code_point];
+                if (bytes != no_bytes) {
+                    out[0] = static_cast<char>(bytes < 0x100 ? bytes : bytes >> 8);
+                    out[1] = static_cast<char>(bytes & 0xFF);
+                    size = bytes < 0x100 ? 1 : 2;
+                }
+                break;
+            }
+            [[fallthrough]]; // beyond the tables
+        case codepage_route::iconv: {
+            uint16_t units[2];
+            const int unit_count = units_of(code_point, units);
+            size = iconv_encode(descriptors_of(entry).from_utf16, units, unit_count, out);
+            break;
+        }
+        }
+    }
+    uint32_t back = 0;
+    if (size != 0 && decode_character(entry, out, size, back) == size && back == code_point) {
+        return size;
+    }
+    set_last_error(error_no_unicode_translation);
+    return 0;
 }
 
 } // namespace
@@ -658,6 +722,60 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                           std::memcpy(at, bytes, size);
                           return size;
                       });
+}
+
+uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
+                                         const uint32_t *code_points, uint32_t count, char *out,
+                                         std::size_t limit, uint8_t *sizes, std::size_t &written) {
+    const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
+    written = 0;
+    if (entry == nullptr) {
+        set_last_error(error_invalid_parameter);
+        return 0;
+    }
+    const codepage_state &state = state_of(*entry);
+    auto exact = [entry](uint32_t code_point, char *at) {
+        char bytes[16];
+        const std::size_t size = encode_exact_character(*entry, code_point, bytes);
+        if (size > platform_max_character_size) {
+            set_last_error(error_insufficient_buffer);
+            return std::size_t{0};
+        }
+        std::memcpy(at, bytes, size);
+        return size;
+    };
+    switch (state.route) {
+    case codepage_route::utf8:
+        return encode_all(
+            code_points, count, out, limit, sizes, written,
+            [](uint32_t code_point) {
+                return code_point < 0x80 ? static_cast<int>(code_point) : -1;
+            },
+            exact);
+    case codepage_route::byte_table:
+        return encode_all(
+            code_points, count, out, limit, sizes, written,
+            [&state](uint32_t code_point) {
+                const int byte = code_point < 256 ? state.byte_of_low_unit[code_point] : -1;
+                return byte >= 0 && state.mapped[byte] && state.unit_of[byte] == code_point ? byte
+                                                                                            : -1;
+            },
+            exact);
+    case codepage_route::double_byte:
+        return encode_all(
+            code_points, count, out, limit, sizes, written,
+            [&tables = *state.double_byte](uint32_t code_point) {
+                const uint16_t bytes =
+                    code_point < 0x10000 ? tables.bytes_of[code_point] : no_bytes;
+                return bytes < 0x100 && tables.single[bytes] && tables.unit_of[bytes] == code_point
+                           ? static_cast<int>(bytes)
+                           : -1;
+            },
+            exact);
+    case codepage_route::iconv:
+        break;
+    }
+    return encode_all(code_points, count, out, limit, sizes, written, no_single, exact);
 }
 
 // ---- Single characters ------------------------------------------------------------

@@ -14,6 +14,11 @@ extern uint32_t idna_code_page;    // the code page in force, 0 before IDNA_init
 extern platform_lock idna_lock;    // serialises the conversions
 extern bool idna_lock_ready;       // idna_lock is set up (IDNA_init .. exit)
 
+// The code page of a re-entrant call, 0 standing for the ANSI one, which
+// IDNA_init takes unchecked too; IDNA_ERR_BAD_CODEPAGE for one IDNA_init
+// refuses.
+int32_t reentrant_codepage(uint32_t number, platform_codepage &code_page);
+
 // The words for an error number of the address lookups; null for any other
 // number.
 const char *lookup_error_text(int32_t number);

@@ -1,6 +1,7 @@
 // The re-entrant conversions: the core with the code page of the call, no
 // state, no lock and no trace.
 #include "core.h"
+#include "internal.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ struct silent {
     void decoded(int, uint32_t, const char *) {}
 };
 
-// The code page of a call, 0 standing for the ANSI one, which IDNA_init
-// takes unchecked too.
-int32_t codepage_of(uint32_t number, platform_codepage &code_page) {
+} // namespace
+
+int32_t reentrant_codepage(uint32_t number, platform_codepage &code_page) {
     if (number == 0) {
         platform_codepage_get(platform_ansi_codepage() & 0xFFFFu, code_page);
         return IDNA_ERR_OK;
@@ -30,12 +31,10 @@ int32_t codepage_of(uint32_t number, platform_codepage &code_page) {
     return platform_codepage_get(number, code_page) ? IDNA_ERR_OK : IDNA_ERR_BAD_CODEPAGE;
 }
 
-} // namespace
-
 int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out, uint32_t capacity,
                               uint32_t *length) {
     platform_codepage converter;
-    if (const int32_t error = codepage_of(code_page, converter)) {
+    if (const int32_t error = reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;
@@ -45,7 +44,7 @@ int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out, u
 int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, char *out, uint32_t capacity,
                                 uint32_t *length) {
     platform_codepage converter;
-    if (const int32_t error = codepage_of(code_page, converter)) {
+    if (const int32_t error = reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;

@@ -20,10 +20,14 @@
 namespace {
 
 constexpr const char *usage_text =
-    "Usage: idna [-a | -f] [-c N] [-r [-j N]] [name...]\n"
+    "Usage: idna [-a | -f] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
     "Converts each name, or each line of standard input, to its ACE form or back.\n"
     "  -a, --to-ace       to the ACE form (the default)\n"
     "  -f, --from-ace     from the ACE form into the code page\n"
+    "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
+    "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
+    "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
+    "                     length checks)\n"
     "  -c, --codepage=N   the code page of the names (default: %u, the system's)\n"
     "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
     "  -j, --jobs=N       resolve N names at a time (1 to 256, default 16)\n"
@@ -98,6 +102,15 @@ unsigned jobs_of(const char *value) {
 // argument that is not an option) and returns the index of the first
 // operand.
 int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
+    // -u, --url and -t together give the options.
+    uint32_t processing = 0;
+    bool transitional = false;
+    const auto set_options = [&] {
+        if (transitional && processing == 0) {
+            processing = IDNA_UTS46_DEFAULT;
+        }
+        how.options = processing | (transitional ? IDNA_TRANSITIONAL : 0u);
+    };
     int at = 1;
     for (; at < argc; ++at) {
         const char *argument = argv[at];
@@ -105,6 +118,7 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
             break;
         }
         if (std::strcmp(argument, "--") == 0) {
+            set_options();
             return at + 1;
         }
         if (argument[1] == '-') {
@@ -134,8 +148,9 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
                 jobs = jobs_of(value);
                 continue;
             }
-            if (value != nullptr && (name == "to-ace" || name == "from-ace" || name == "resolve" ||
-                                     name == "help" || name == "version")) {
+            if (value != nullptr &&
+                (name == "to-ace" || name == "from-ace" || name == "resolve" || name == "uts46" ||
+                 name == "transitional" || name == "url" || name == "help" || name == "version")) {
                 refuse("option takes no value:", argument);
             }
             if (name == "to-ace") {
@@ -144,6 +159,12 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
                 how.to_ace = false;
             } else if (name == "resolve") {
                 how.resolve = true;
+            } else if (name == "uts46") {
+                processing = IDNA_UTS46_DEFAULT;
+            } else if (name == "transitional") {
+                transitional = true;
+            } else if (name == "url") {
+                processing = IDNA_UTS46_URL;
             } else if (name == "help") {
                 help();
             } else if (name == "version") {
@@ -182,6 +203,12 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
             case 'r':
                 how.resolve = true;
                 break;
+            case 'u':
+                processing = IDNA_UTS46_DEFAULT;
+                break;
+            case 't':
+                transitional = true;
+                break;
             case 'h':
                 help();
             case 'V':
@@ -193,6 +220,7 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
             }
         }
     }
+    set_options();
     return at;
 }
 

@@ -91,6 +91,16 @@ bool resolver::convert(const void *context, std::string_view line, line_result &
         result.set(line_too_long);
         return false;
     }
+    if (self.how_.options != 0 && self.how_.to_ace) {
+        // The name as processed is the one to look up: its ACE form.
+        if (result.length > max_line_length) {
+            result.set(line_too_long);
+            return false;
+        }
+        std::memcpy(self.pending_.get(), result.text, result.length);
+        self.pending_[result.length] = '\0';
+        return true;
+    }
     // A NUL follows line.
     std::memcpy(self.pending_.get(), line.data(), line.size() + 1);
     return true;

@@ -297,10 +297,14 @@ CASES = [
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f] [-c N] [-r [-j N]] [name...]\n"
+    return ("Usage: idna [-a | -f] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
             "Converts each name, or each line of standard input, to its ACE form or back.\n"
             "  -a, --to-ace       to the ACE form (the default)\n"
             "  -f, --from-ace     from the ACE form into the code page\n"
+            "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
+            "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
+            "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
+            "                     length checks)\n"
             f"  -c, --codepage=N   the code page of the names (default: {code_page}, the system's)\n"
             "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
             "  -j, --jobs=N       resolve N names at a time (1 to 256, default 16)\n"
@@ -383,6 +387,20 @@ CASES += [
     idna([], 1252, "\n\nok\n", 1,
          failed((1, "Result would hold a line end"), (2, "Result would hold a line end")),
          stdin="\x01ü\nok\r\r\nok"),
+    # ---- Unicode's IDNA processing: -u, -t, --url, both directions
+    idna(["BÜCHER.example", "-u"], 1252, "xn--bcher-2pa.example\n-u\n"),
+    idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "-x.example"], 1252,
+         "xn--bcher-kva.example\nxn--bcher-kva.example\nxn--fa-hia.de\n\n\n", 1,
+         failed((4, "Host name has an empty label"), (5, "Label breaks the hyphen rules"))),
+    idna(["--uts46", "ｇｏｏｇｌｅ。com", "ПРИМЕР.example", "bücher.de."], 65001,
+         "google.com\nxn--e1afmkfd.example\nxn--bcher-kva.de.\n"),
+    idna(["-t", "faß.de"], 1252, "fass.de\n"),
+    idna(["--url", "-t", "a_b.faß.de", "-x.example"], 1252, "a_b.fass.de\n-x.example\n"),
+    idna(["-fu", "xn--bcher-kva.EXAMPLE", "xn--e1afmkfd.example", "xn--bucher-xyd.example"], 1252,
+         "bücher.example\n\n\n", 1,
+         failed((2, "{no_translation}"), (3, "Invalid ACE label"))),
+    idna(["-f", "--uts46", "-c", "1251"], 1251, "пример.example\n", stdin="XN--E1AFMKFD.Example\n"),
+    idna_refused((["--url=yes"], "option takes no value: `--url=yes'")),
     # ---- options: help, version, unknown options, bad and refused code pages
     idna(["-h"], 1252, idna_usage(1252)),
     idna(["--help", "-x"], 1251, idna_usage(1251)),
@@ -454,6 +472,8 @@ CASES += [
          resolved(("café.example", "2001:db8::23 192.0.2.23"), ("", ""),
                   ("bücher.example", "192.0.2.2")), 1, failed((2, TRY_AGAIN)),
          stdin="xn--caf-dma.example\nx.servfail.example\nxn--bcher-kva.example\n"),
+    # with -u the name looked up is the processed one
+    Case("idna", ["-r", "-u", "BÜCHER.example"], 1252, resolved(("xn--bcher-kva.example", "192.0.2.2")), 0),
     Case("idna", ["-rj2", "-c", "932"], 932, resolved(("xn--r8jz45g.example", "192.0.2.5")), 0,
          stdin="例え.example\n"),
     # a long list several names at a time gives what one at a time gives

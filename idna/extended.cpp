@@ -1,0 +1,185 @@
+// The conversions with options: without any, the re-entrant ones; with
+// IDNA_UTS46, Unicode's IDNA processing of the whole name between the code
+// page and its ACE form.
+#include "internal.h"
+
+#include "unicode/uts46.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace {
+
+constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES |
+                                IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
+                                IDNA_VERIFY_DNS_LENGTH;
+
+// Known bits only, and the check bits only with IDNA_UTS46.
+bool valid_options(uint32_t options) {
+    if ((options & ~uts46_bits) != 0) {
+        return false;
+    }
+    return (options & IDNA_UTS46) != 0 || options == 0;
+}
+
+// Code pages whose bytes below 0x80 are ASCII, one byte a character, in
+// every build: a name of such bytes can be processed as it stands.
+bool ascii_compatible(uint32_t number) {
+    switch (number) {
+    case 437:
+    case 737:
+    case 775:
+    case 850:
+    case 852:
+    case 855:
+    case 857:
+    case 860:
+    case 861:
+    case 862:
+    case 863:
+    case 864:
+    case 865:
+    case 866:
+    case 869:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+    case 20127:
+    case 20866:
+    case 21866:
+    case 54936:
+    case 65001:
+        return true;
+    default:
+        return number >= 28591 && number <= 28606;
+    }
+}
+
+// The code points of the whole name, as the code page has them.
+int32_t take_name(const platform_codepage &code_page, const char *name, char32_t *code_points,
+                  std::size_t &count) {
+    const std::size_t size = std::strlen(name);
+    if (size > idna::uts46::max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    uint32_t taken[idna::uts46::max_input];
+    std::size_t used = 0;
+    const uint32_t converted = platform_to_code_points(code_page, name, size, taken, nullptr, used);
+    if (used < size) {
+        return IDNA_ERR_SYSTEM;
+    }
+    std::copy_n(taken, converted, code_points);
+    count = converted;
+    return IDNA_ERR_OK;
+}
+
+// The code points into the code page at out, NUL-terminated, within
+// capacity bytes; a character the code page cannot write as itself fails.
+int32_t write_exactly(const platform_codepage &code_page, std::span<const uint32_t> code_points,
+                      char *out, uint32_t capacity, uint32_t &length) {
+    // The bulk straight into out, as far as a character of the longest size
+    // and the NUL surely fit; the rest a character at a time.
+    const std::size_t bulk_limit =
+        capacity > platform_max_character_size ? capacity - platform_max_character_size : 0;
+    std::size_t written = 0;
+    uint32_t done = 0;
+    if (bulk_limit > 0) {
+        done = platform_from_code_points_exact(code_page, code_points.data(),
+                                               static_cast<uint32_t>(code_points.size()), out,
+                                               bulk_limit, nullptr, written);
+        if (done < code_points.size() && written < bulk_limit) {
+            return IDNA_ERR_SYSTEM;
+        }
+    }
+    for (; done < code_points.size(); ++done) {
+        char character[2 * platform_max_character_size];
+        std::size_t size = 0;
+        if (platform_from_code_points_exact(code_page, &code_points[done], 1, character, 1, nullptr,
+                                            size) != 1) {
+            return IDNA_ERR_SYSTEM;
+        }
+        if (size + 1 > capacity - written) {
+            return IDNA_ERR_NO_ROOM;
+        }
+        std::memcpy(out + written, character, size);
+        written += size;
+    }
+    if (written + 1 > capacity) {
+        return IDNA_ERR_NO_ROOM;
+    }
+    out[written] = '\0';
+    length = static_cast<uint32_t>(written);
+    return IDNA_ERR_OK;
+}
+
+enum class direction { to_ace, from_ace };
+
+int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, const char *name,
+                      char *out, uint32_t capacity, uint32_t &length, direction way) {
+    const idna::uts46::settings settings = idna::uts46::settings_of(options);
+    int32_t error = IDNA_ERR_OK;
+    if (ascii_compatible(code_page.number) &&
+        idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, length,
+                                 error)) {
+        return error;
+    }
+    char32_t taken[idna::uts46::max_input];
+    std::size_t count = 0;
+    if ((error = take_name(code_page, name, taken, count)) != IDNA_ERR_OK) {
+        return error;
+    }
+    idna::uts46::processed processed;
+    if ((error = idna::uts46::process({taken, count}, settings, processed)) != IDNA_ERR_OK) {
+        return error;
+    }
+    if (way == direction::to_ace) {
+        return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, length);
+    }
+    // The name in the code page, exactly: a character it cannot write
+    // fails the call.
+    uint32_t code_points[idna::uts46::max_mapped];
+    std::copy_n(processed.text, processed.size, code_points);
+    const auto count_out = static_cast<uint32_t>(processed.size);
+    return write_exactly(code_page, {code_points, count_out}, out, capacity, length);
+}
+
+int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
+                uint32_t capacity, uint32_t *length, direction way) {
+    if (!valid_options(options)) {
+        return IDNA_ERR_BAD_OPTIONS;
+    }
+    if (options == 0) {
+        return way == direction::to_ace
+                   ? IDNA_convert_to_ACE_r(code_page, name, out, capacity, length)
+                   : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
+    }
+    platform_codepage converter;
+    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+        return error;
+    }
+    return convert_uts46(converter, options, name, out, capacity, *length, way);
+}
+
+} // namespace
+
+int32_t IDNA_convert_to_ACE_ex(uint32_t code_page, uint32_t options, const char *name, char *out,
+                               uint32_t capacity, uint32_t *length) {
+    return convert(code_page, options, name, out, capacity, length, direction::to_ace);
+}
+
+int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, const char *name, char *out,
+                                 uint32_t capacity, uint32_t *length) {
+    return convert(code_page, options, name, out, capacity, length, direction::from_ace);
+}

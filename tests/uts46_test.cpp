@@ -1,0 +1,514 @@
+// Unicode's IDNA processing through the conversions with options: a table
+// of cases per rule of UTS #46 (and of RFC 5892's joiner and RFC 5893's
+// bidi rules), each run in UTF-8 and in the code pages 1252, 932 and 1256
+// that can write it, in place and apart.
+#include "idna.h"
+#include "platform/platform.h"
+#include "support/conversions.h"
+#include "unicode/uts46.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t standard = IDNA_UTS46_DEFAULT;
+constexpr uint32_t url = IDNA_UTS46_URL;
+constexpr uint32_t bare = IDNA_UTS46; // nontransitional, no STD3 rules, no checks
+constexpr uint32_t transitional = IDNA_UTS46_DEFAULT | IDNA_TRANSITIONAL;
+
+constexpr int32_t ok = IDNA_ERR_OK;
+
+// A name of the table in both directions. to_ace and to_unicode are the
+// expected results when ace_error and unicode_error are IDNA_ERR_OK; the
+// Unicode form is UTF-8 here, written in the code page of the run.
+struct Case {
+    const char *name;
+    uint32_t options;
+    int32_t ace_error;
+    const char *to_ace;
+    int32_t unicode_error;
+    const char *to_unicode;
+};
+
+// The code points of UTF-8 text (the tables are well-formed).
+std::vector<uint32_t> code_points_of(const std::string &utf8) {
+    std::vector<uint32_t> code_points;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t c = size == 1 ? lead : lead & (0x3Fu >> (size - 1));
+        for (std::size_t k = 1; k < size; ++k) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        }
+        code_points.push_back(c);
+        i += size;
+    }
+    return code_points;
+}
+
+// UTF-8 text in the code page, or false when the code page lacks one of its
+// characters.
+bool in_code_page(uint32_t number, const std::string &utf8, std::string &text) {
+    platform_codepage code_page{};
+    if (!platform_codepage_get(number, code_page)) {
+        return false;
+    }
+    const std::vector<uint32_t> code_points = code_points_of(utf8);
+    std::string out(code_points.size() * platform_max_character_size + 8, '\0');
+    std::size_t written = 0;
+    const uint32_t done = platform_from_code_points_exact(
+        code_page, code_points.data(), static_cast<uint32_t>(code_points.size()), out.data(),
+        out.size() - platform_max_character_size, nullptr, written);
+    if (done != code_points.size()) {
+        return false;
+    }
+    text.assign(out.data(), written);
+    return true;
+}
+
+using convert_ex = int32_t (*)(uint32_t, uint32_t, const char *, char *, uint32_t, uint32_t *);
+
+test::ResultR run_ex(convert_ex convert, uint32_t code_page, uint32_t options,
+                     const std::string &name, uint32_t capacity = 1024, bool in_place = false) {
+    std::string buffer = in_place ? name : std::string();
+    buffer.resize(std::max<std::size_t>(capacity, in_place ? name.size() + 1 : 1));
+    uint32_t length = test::untouched;
+    const int32_t error = convert(code_page, options, in_place ? buffer.data() : name.c_str(),
+                                  buffer.data(), capacity, &length);
+    if (error != IDNA_ERR_OK) {
+        EXPECT_EQ(length, test::untouched) << "a failure set the length";
+        return {error, "", length};
+    }
+    EXPECT_EQ(std::string(buffer.c_str()).size(), length);
+    return {error, buffer.c_str(), length};
+}
+
+const uint32_t code_pages[] = {65001, 1252, 932, 1256};
+
+// Runs every case of the table in every code page that can write its name,
+// both ways, apart and in place.
+void run_table(const std::vector<Case> &cases) {
+    for (const uint32_t code_page : code_pages) {
+        platform_codepage probe{};
+        if (!platform_codepage_get(code_page, probe)) {
+            continue; // Wine 8 lists no 65001
+        }
+        for (const Case &c : cases) {
+            std::string name;
+            if (!in_code_page(code_page, c.name, name)) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "code page " << code_page << ", \"" << c.name
+                                            << "\", options 0x" << std::hex << c.options);
+            for (const bool in_place : {false, true}) {
+                const test::ResultR ace =
+                    run_ex(IDNA_convert_to_ACE_ex, code_page, c.options, name, 1024, in_place);
+                EXPECT_EQ(ace.error, c.ace_error) << "to ACE, in place " << in_place;
+                if (c.ace_error == ok) {
+                    EXPECT_EQ(ace.name, c.to_ace) << "to ACE, in place " << in_place;
+                }
+                if (c.to_unicode == nullptr && c.unicode_error == ok) {
+                    continue;
+                }
+                const test::ResultR decoded =
+                    run_ex(IDNA_convert_from_ACE_ex, code_page, c.options, name, 1024, in_place);
+                std::string expected;
+                if (c.unicode_error == ok && !in_code_page(code_page, c.to_unicode, expected)) {
+                    // The result is one the code page cannot write.
+                    EXPECT_EQ(decoded.error, IDNA_ERR_SYSTEM) << "from ACE";
+                    continue;
+                }
+                EXPECT_EQ(decoded.error, c.unicode_error) << "from ACE, in place " << in_place;
+                if (c.unicode_error == ok) {
+                    EXPECT_EQ(decoded.name, expected) << "from ACE, in place " << in_place;
+                }
+            }
+        }
+    }
+}
+
+TEST(Uts46, EachMappingStatus) {
+    run_table({
+        // valid
+        {"b\u00fccher.example", standard, ok, "xn--bcher-kva.example", ok, "b\u00fccher.example"},
+        {"\u2603.example", standard, ok, "xn--n3h.example", ok, "\u2603.example"}, // valid, NV8
+        // mapped: case, width, compatibility
+        {"B\u00dcCHER.example", standard, ok, "xn--bcher-kva.example", ok, "b\u00fccher.example"},
+        {"\u041f\u0420\u0418\u041c\u0415\u0420.example", standard, ok, "xn--e1afmkfd.example", ok,
+         "\u043f\u0440\u0438\u043c\u0435\u0440.example"},
+        {"\uff47\uff4f\uff4f\uff47\uff4c\uff45.example", standard, ok, "google.example", ok,
+         "google.example"},
+        {"\u2121.example", standard, ok, "tel.example", ok, "tel.example"},
+        {"EXAMPLE.COM", standard, ok, "example.com", ok, "example.com"},
+        // ignored
+        {"ab\u00adcd.example", standard, ok, "abcd.example", ok, "abcd.example"},
+        // deviation: kept, or mapped in transitional processing
+        {"fa\u00df.de", standard, ok, "xn--fa-hia.de", ok, "fa\u00df.de"},
+        {"fa\u00df.de", transitional, ok, "fass.de", ok, "fass.de"},
+        {"\u03c2.example", standard, ok, "xn--3xa.example", ok, "\u03c2.example"},
+        {"\u03c2.example", transitional, ok, "xn--4xa.example", ok, "\u03c3.example"},
+        // disallowed
+        {"a\ue000.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
+        {"a\uffff.example", bare, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
+        {"\u2488.example", bare, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
+        // disallowed_STD3_valid and disallowed_STD3_mapped: errors with the
+        // STD3 rules, valid or mapped without them
+        {"a_b.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
+        {"a_b.example", url, ok, "a_b.example", ok, "a_b.example"},
+        {"A B.example", url, ok, "a b.example", ok, "a b.example"},
+        {"\u2474.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
+        {"\u2474.example", url, ok, "(1).example", ok, "(1).example"},
+        {"a\u00a0b.example", url, ok, "a b.example", ok, "a b.example"},
+        // control characters are refused in every mode
+        {"a\x01"
+         "b.example",
+         url, IDNA_ERR_CONTROL_CHARACTER, "", IDNA_ERR_CONTROL_CHARACTER, ""},
+        {"a\x7f"
+         "b.example",
+         bare, IDNA_ERR_CONTROL_CHARACTER, "", IDNA_ERR_CONTROL_CHARACTER, ""},
+        {"a\u0085b.example", bare, IDNA_ERR_CONTROL_CHARACTER, "", IDNA_ERR_CONTROL_CHARACTER, ""},
+    });
+}
+
+TEST(Uts46, NormalisationAndFullStops) {
+    run_table({
+        {"bu\u0308cher.example", standard, ok, "xn--bcher-kva.example", ok, "b\u00fccher.example"},
+        {"\u1112\u1161\u11ab.example", standard, ok, "xn--6q8b.example", ok, "\ud55c.example"},
+        // the ideographic, fullwidth and halfwidth ideographic full stops
+        {"\u043f\u0440\u0438\u043c\u0435\u0440\u3002example", standard, ok, "xn--e1afmkfd.example",
+         ok, "\u043f\u0440\u0438\u043c\u0435\u0440.example"},
+        {"b\u00fccher\uff0eexample", standard, ok, "xn--bcher-kva.example", ok,
+         "b\u00fccher.example"},
+        {"b\u00fccher\uff61example", standard, ok, "xn--bcher-kva.example", ok,
+         "b\u00fccher.example"},
+    });
+}
+
+TEST(Uts46, AceLabels) {
+    run_table({
+        // in any case, decoded and checked; to ACE gives the lower case
+        {"XN--BCHER-KVA.EXAMPLE", standard, ok, "xn--bcher-kva.example", ok, "b\u00fccher.example"},
+        {"xn--bcher-kva.example", url, ok, "xn--bcher-kva.example", ok, "b\u00fccher.example"},
+        // nothing after the prefix, no Punycode, only ASCII, not in NFC, a
+        // character that is not valid, upper case (mapped, so not valid)
+        {"xn--.example", standard, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--ab-.example", bare, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--99999999999.example", bare, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--bcher-.example", bare, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--bucher-xyd.example", standard, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--a-so7g.example", bare, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--bcher-2pa.example", standard, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--9rh.example", bare, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""}, // (2)
+        // a deviation is valid in a decoded label even in transitional
+        // processing, and stays as it is
+        {"xn--fa-hia.de", transitional, ok, "xn--fa-hia.de", ok, "fa\u00df.de"},
+        // a decoded label that holds a control character
+        {"xn--xy-lca.example", bare, IDNA_ERR_CONTROL_CHARACTER, "", IDNA_ERR_CONTROL_CHARACTER,
+         ""},
+    });
+}
+
+TEST(Uts46, Hyphens) {
+    run_table({
+        {"-abc.example", standard, IDNA_ERR_HYPHENS, "", IDNA_ERR_HYPHENS, ""},
+        {"abc-.example", standard, IDNA_ERR_HYPHENS, "", IDNA_ERR_HYPHENS, ""},
+        {"ab--cd.example", standard, IDNA_ERR_HYPHENS, "", IDNA_ERR_HYPHENS, ""},
+        {"-b\u00fccher.example", standard, IDNA_ERR_HYPHENS, "", IDNA_ERR_HYPHENS, ""},
+        {"a-b-c.example", standard, ok, "a-b-c.example", ok, "a-b-c.example"},
+        // without CheckHyphens
+        {"-abc.example", url, ok, "-abc.example", ok, "-abc.example"},
+        {"ab--cd.example", url, ok, "ab--cd.example", ok, "ab--cd.example"},
+        {"-b\u00fccher-.example", url, ok, "xn---bcher--o2a.example", ok, "-b\u00fccher-.example"},
+    });
+}
+
+TEST(Uts46, LeadingCombiningMark) {
+    run_table({
+        {"\u0308a.example", standard, IDNA_ERR_LEADING_MARK, "", IDNA_ERR_LEADING_MARK, ""},
+        {"a.\u0301b", bare, IDNA_ERR_LEADING_MARK, "", IDNA_ERR_LEADING_MARK, ""},
+        {"a\u0301.example", standard, ok, "xn--1ca.example", ok, "\u00e1.example"},
+    });
+}
+
+TEST(Uts46, Joiners) {
+    run_table({
+        // after a virama (both), or ZWNJ between joining characters
+        {"\u0915\u094d\u200c\u0937", standard, ok, "xn--11b2ezcs70k", ok,
+         "\u0915\u094d\u200c\u0937"},
+        {"\u0915\u094d\u200d\u0937", standard, ok, "xn--11b2ezcw70k", ok,
+         "\u0915\u094d\u200d\u0937"},
+        {"\u0628\u200c\u0628", standard, ok, "xn--ngba799q", ok, "\u0628\u200c\u0628"},
+        // out of context
+        {"a\u200cb.example", standard, IDNA_ERR_JOINERS, "", IDNA_ERR_JOINERS, ""},
+        {"a\u200db.example", standard, IDNA_ERR_JOINERS, "", IDNA_ERR_JOINERS, ""},
+        {"\u0628\u200c", standard, IDNA_ERR_JOINERS, "", IDNA_ERR_JOINERS, ""},
+        // not checked, or mapped away in transitional processing
+        {"a\u200cb.example", bare, ok, "xn--ab-j1t.example", ok, "a\u200cb.example"},
+        {"a\u200cb.example", transitional, ok, "ab.example", ok, "ab.example"},
+    });
+}
+
+TEST(Uts46, BidiRules) {
+    constexpr uint32_t bidi_only = IDNA_UTS46 | IDNA_CHECK_BIDI;
+    run_table({
+        {"\u05e9\u05dc\u05d5\u05dd.example", standard, ok, "xn--9dbne9b.example", ok,
+         "\u05e9\u05dc\u05d5\u05dd.example"},
+        // rule 1: the first character L, R or AL
+        {"1\u05d0.example", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        {"1.\u05d0", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        {"1.example", standard, ok, "1.example", ok, "1.example"}, // not a bidi domain
+        // rule 2: no L in a right-to-left label
+        {"\u05d0a.example", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        // rule 3: it ends with R, AL, EN or AN, then marks
+        {"\u05d0-", bidi_only, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        {"\u05d01", standard, ok, "xn--1-zhc", ok, "\u05d01"},
+        {"\u05d0\u05b7", standard, ok, "xn--fdb3c", ok, "\u05d0\u05b7"},
+        // rule 4: not both EN and AN
+        {"\u05d01\u0661", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        {"\u06281\u0661", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        // rule 5: no R in a left-to-right label of a bidi domain
+        {"a\u05d0.example", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        // rule 6: it ends with L or EN, then marks
+        {"a-.\u05d0", bidi_only, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        // not checked without CheckBidi
+        {"\u05d0a.example", bare, ok, "xn--a-zhc.example", ok, "\u05d0a.example"},
+    });
+}
+
+TEST(Uts46, DnsLengths) {
+    const std::string l63(63, 'a');
+    const std::string l64(64, 'a');
+    // A name of 253 bytes: three labels of 63, one of 61.
+    const std::string n253 = l63 + "." + l63 + "." + l63 + "." + std::string(61, 'b');
+    const std::string n254 = n253 + "b";
+    const std::string n253_root = n253 + ".";
+    // IDN labels whose ACE forms take 63 bytes and 64.
+    const std::string u63 = "\u00fc" + std::string(55, 'a');
+    const std::string u64 = "\u00fc" + std::string(56, 'a');
+    const std::string a63 = "xn--" + std::string(55, 'a') + "-oxf";
+    const std::vector<Case> cases = {
+        {l63.c_str(), standard, ok, l63.c_str(), ok, l63.c_str()},
+        {l64.c_str(), standard, IDNA_ERR_DNS_LENGTH, "", ok, l64.c_str()},
+        {l64.c_str(), url, ok, l64.c_str(), ok, l64.c_str()},
+        {n253.c_str(), standard, ok, n253.c_str(), ok, n253.c_str()},
+        {n253_root.c_str(), standard, ok, n253_root.c_str(), ok, n253_root.c_str()},
+        {n254.c_str(), standard, IDNA_ERR_DNS_LENGTH, "", ok, n254.c_str()},
+        {u63.c_str(), standard, ok, a63.c_str(), ok, u63.c_str()},
+        {u64.c_str(), standard, IDNA_ERR_DNS_LENGTH, "", ok, u64.c_str()},
+    };
+    run_table(cases);
+}
+
+TEST(Uts46, EmptyLabelsAndTheFinalDot) {
+    run_table({
+        {"b\u00fccher.de.", standard, ok, "xn--bcher-kva.de.", ok, "b\u00fccher.de."},
+        {"a..b", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
+        {"\u3002", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
+        {".example", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
+        {"", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
+        {"a.b..", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
+        // without VerifyDnsLength empty labels pass
+        {"a..b", url, ok, "a..b", ok, "a..b"},
+        {"\u3002", url, ok, ".", ok, "."},
+        {"", url, ok, "", ok, ""},
+    });
+}
+
+// What the conversion takes and refuses as such: the options, the storage,
+// the limits of the conversion without options, which do not apply.
+TEST(Uts46, OptionsAndLimits) {
+    char out[64];
+    uint32_t length = test::untouched;
+    for (const uint32_t options : {0x8000u, IDNA_STD3_RULES, IDNA_CHECK_BIDI | IDNA_TRANSITIONAL,
+                                   0x80000000u | IDNA_UTS46}) {
+        EXPECT_EQ(IDNA_convert_to_ACE_ex(1252, options, "a", out, sizeof out, &length),
+                  IDNA_ERR_BAD_OPTIONS)
+            << options;
+        EXPECT_EQ(IDNA_convert_from_ACE_ex(1252, options, "a", out, sizeof out, &length),
+                  IDNA_ERR_BAD_OPTIONS)
+            << options;
+    }
+    EXPECT_EQ(IDNA_convert_to_ACE_ex(1, standard, "a", out, sizeof out, &length),
+              IDNA_ERR_BAD_CODEPAGE);
+    EXPECT_EQ(length, test::untouched);
+
+    // More than 8 labels and labels of more than 255 bytes are fine.
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        many += "l\u00e9.";
+    }
+    many += "example";
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        expected += "xn--l-bga.";
+    }
+    expected += "example";
+    EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 1252, url, std::string(300, 'a')).name,
+              std::string(300, 'a'));
+    std::string many_1252;
+    ASSERT_TRUE(in_code_page(1252, many, many_1252));
+    EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 1252, url, many_1252).name, expected);
+
+    // The working storage: the bytes taken, and what the mapping gives.
+    EXPECT_EQ(
+        run_ex(IDNA_convert_to_ACE_ex, 1252, url, std::string(IDNA_UTS46_MAX_INPUT, 'a'), 2048)
+            .error,
+        ok);
+    EXPECT_EQ(
+        run_ex(IDNA_convert_to_ACE_ex, 1252, url, std::string(IDNA_UTS46_MAX_INPUT + 1, 'a'), 2048)
+            .error,
+        IDNA_ERR_NAME_TOO_LONG);
+    std::string ligatures; // U+FDFA maps to 18 code points
+    for (int i = 0; i < 250; ++i) {
+        ligatures += "\xef\xb7\xba";
+    }
+    EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 65001, url, ligatures, 4096).error,
+              IDNA_ERR_NAME_TOO_LONG);
+}
+
+// Nothing is written at or past the capacity; a result that fits exactly
+// is given whole.
+TEST(Uts46, CapacityIsExact) {
+    struct {
+        const char *name;
+        uint32_t options;
+        convert_ex convert;
+        const char *result;
+    } cases[] = {
+        {"B\xdc"
+         "cher.example",
+         standard, IDNA_convert_to_ACE_ex, "xn--bcher-kva.example"},
+        {"xn--bcher-kva.example", standard, IDNA_convert_from_ACE_ex,
+         "b\xfc"
+         "cher.example"},
+        {"Example.COM", standard, IDNA_convert_to_ACE_ex, "example.com"},
+        {"xn--bcher-kva.de.", url, IDNA_convert_to_ACE_ex, "xn--bcher-kva.de."},
+        {"l\xe9l\xe9", bare, IDNA_convert_to_ACE_ex, "xn--ll-bjab"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto size = static_cast<uint32_t>(std::string(c.result).size());
+        for (uint32_t capacity = 0; capacity <= size + 1; ++capacity) {
+            std::string buffer(size + 16, '#');
+            uint32_t length = test::untouched;
+            const int32_t error =
+                c.convert(1252, c.options, c.name, buffer.data(), capacity, &length);
+            EXPECT_EQ(buffer.substr(capacity), std::string(size + 16 - capacity, '#'))
+                << "capacity " << capacity;
+            if (capacity <= size) {
+                EXPECT_EQ(error, IDNA_ERR_NO_ROOM) << "capacity " << capacity;
+                EXPECT_EQ(length, test::untouched);
+            } else {
+                EXPECT_EQ(error, ok);
+                EXPECT_STREQ(buffer.c_str(), c.result);
+                EXPECT_EQ(length, size);
+            }
+        }
+    }
+}
+
+// Options 0 is the re-entrant conversion, whatever the name.
+TEST(Uts46, NoOptionsIsTheReentrantConversion) {
+    for (const char *name : {"b\xfc"
+                             "cher.example",
+                             "B\xdc"
+                             "CHER.example",
+                             "xn--bcher-kva.example", "XN--BCHER-KVA.example", "a..b", "",
+                             "xn--x.example", "a.b.c.d.e.f.g.h.i"}) {
+        for (const bool to : {true, false}) {
+            const test::ResultR r = to ? test::to_ace_r(1252, name) : test::from_ace_r(1252, name);
+            const test::ResultR ex =
+                run_ex(to ? IDNA_convert_to_ACE_ex : IDNA_convert_from_ACE_ex, 1252, 0, name, 512);
+            EXPECT_EQ(ex.error, r.error) << name;
+            EXPECT_EQ(ex.name, r.name) << name;
+        }
+    }
+}
+
+// A character the code page cannot write fails the way back; it never
+// becomes '?'.
+TEST(Uts46, FromAceIsExact) {
+    uint32_t length = test::untouched;
+    char out[64];
+    EXPECT_EQ(
+        IDNA_convert_from_ACE_ex(1252, standard, "xn--e1afmkfd.example", out, sizeof out, &length),
+        IDNA_ERR_SYSTEM);
+    EXPECT_EQ(length, test::untouched);
+    EXPECT_EQ(
+        IDNA_convert_from_ACE_ex(932, standard, "xn--bcher-kva.example", out, sizeof out, &length),
+        IDNA_ERR_SYSTEM);
+}
+
+// The shortcut for plain ASCII names gives what the whole processing
+// gives, error or result, in each setting and direction.
+TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
+    const std::string l64(64, 'a');
+    const std::string long_name = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                  std::string(63, 'c') + "." + std::string(63, 'd');
+    const std::string names[] = {"example.com",
+                                 "EXAMPLE.Com.",
+                                 "a_b.c",
+                                 "a b",
+                                 "-a.b",
+                                 "a-.b",
+                                 "ab--c.d",
+                                 "a..b",
+                                 ".",
+                                 "",
+                                 "a.",
+                                 "..",
+                                 l64,
+                                 long_name,
+                                 long_name + ".",
+                                 "a\x01",
+                                 "a.-b_.c--d",
+                                 "(1)",
+                                 "A.B.C.D.E.F.G.H.I.J"};
+    for (const uint32_t options : {standard, url, bare, transitional,
+                                   IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+        const idna::uts46::settings settings = idna::uts46::settings_of(options);
+        for (const std::string &name : names) {
+            for (const bool to_ace : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "\"" << name << "\" options 0x" << std::hex
+                                                << options << " to ACE " << to_ace);
+                char plain[512] = {};
+                uint32_t plain_length = 0;
+                int32_t plain_error = -1;
+                ASSERT_TRUE(idna::uts46::plain_ascii(name.c_str(), settings, to_ace, plain,
+                                                     sizeof plain, plain_length, plain_error));
+                const std::vector<char32_t> code_points(name.begin(), name.end());
+                idna::uts46::processed processed;
+                int32_t error = idna::uts46::process(code_points, settings, processed);
+                char whole[512] = {};
+                uint32_t length = 0;
+                if (error == IDNA_ERR_OK && to_ace) {
+                    error = idna::uts46::to_ascii(processed.code_points(), settings, whole,
+                                                  sizeof whole, length);
+                } else if (error == IDNA_ERR_OK) {
+                    for (std::size_t i = 0; i < processed.size; ++i) {
+                        whole[i] = static_cast<char>(processed.text[i]);
+                    }
+                    length = static_cast<uint32_t>(processed.size);
+                }
+                EXPECT_EQ(plain_error, error);
+                if (error == IDNA_ERR_OK) {
+                    EXPECT_EQ(std::string(plain, plain_length), std::string(whole, length));
+                }
+            }
+        }
+    }
+    // Not plain: these go the whole way.
+    for (const char *name : {"xn--bcher-kva.example", "XN--a.b", "b\xc3\xbc"}) {
+        char out[64];
+        uint32_t length = 0;
+        int32_t error = 0;
+        EXPECT_FALSE(idna::uts46::plain_ascii(name, idna::uts46::settings_of(standard), true, out,
+                                              sizeof out, length, error))
+            << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The display policy for decoded labels. The look-alike letters are ours,
+// chosen by their shapes in common fonts: the lower-case Cyrillic and Greek
+// letters that a reader takes for a Latin letter at a glance.
+#include "safe_display.h"
+
+#include "unicode.h"
+
+#include <algorithm>
+#include <bitset>
+#include <iterator>
+
+namespace idna::safe_display {
+
+namespace {
+
+using unicode::script;
+using script_set = std::bitset<unicode::script_count>;
+
+struct lookalike {
+    char32_t letter;
+    char32_t latin;
+};
+
+// Sorted by letter.
+constexpr lookalike lookalikes[] = {
+    {0x03B1, 'a'}, // Greek alpha
+    {0x03B3, 'y'}, // gamma
+    {0x03B7, 'n'}, // eta
+    {0x03B9, 'i'}, // iota
+    {0x03BA, 'k'}, // kappa
+    {0x03BD, 'v'}, // nu
+    {0x03BF, 'o'}, // omicron
+    {0x03C1, 'p'}, // rho
+    {0x03C4, 't'}, // tau
+    {0x03C5, 'u'}, // upsilon
+    {0x03C7, 'x'}, // chi
+    {0x03C9, 'w'}, // omega
+    {0x03F2, 'c'}, // lunate sigma
+    {0x03F3, 'j'}, // yot
+    {0x0430, 'a'}, // Cyrillic a
+    {0x0432, 'b'}, // ve (as a small capital B)
+    {0x0433, 'r'}, // ghe
+    {0x0435, 'e'}, // ie
+    {0x043A, 'k'}, // ka
+    {0x043C, 'm'}, // em
+    {0x043D, 'h'}, // en (as a small capital H)
+    {0x043E, 'o'}, // o
+    {0x043F, 'n'}, // pe
+    {0x0440, 'p'}, // er
+    {0x0441, 'c'}, // es
+    {0x0442, 't'}, // te (as a small capital T)
+    {0x0443, 'y'}, // u
+    {0x0445, 'x'}, // ha
+    {0x044C, 'b'}, // soft sign
+    {0x0455, 's'}, // dze
+    {0x0456, 'i'}, // Byelorussian-Ukrainian i
+    {0x0458, 'j'}, // je
+    {0x045B, 'h'}, // tshe
+    {0x0461, 'w'}, // omega
+    {0x0475, 'v'}, // izhitsa
+    {0x04AB, 'c'}, // es with descender
+    {0x04AF, 'y'}, // straight u
+    {0x04BB, 'h'}, // shha
+    {0x04BD, 'e'}, // abkhasian che
+    {0x04CF, 'l'}, // palochka
+    {0x04E9, 'o'}, // barred o
+    {0x0501, 'd'}, // komi de
+    {0x051B, 'q'}, // qa
+    {0x051D, 'w'}, // we
+};
+static_assert(std::is_sorted(std::begin(lookalikes), std::end(lookalikes),
+                             [](const lookalike &a, const lookalike &b) {
+                                 return a.letter < b.letter;
+                             }));
+
+bool goes_with_any(script s) {
+    return s == script::Common || s == script::Inherited;
+}
+
+script_set extensions_of(char32_t c) {
+    script_set set;
+    for (const script s : unicode::script_extensions(c)) {
+        set.set(static_cast<std::size_t>(s));
+    }
+    return set;
+}
+
+script_set set_of(std::initializer_list<script> scripts) {
+    script_set set;
+    for (const script s : scripts) {
+        set.set(static_cast<std::size_t>(s));
+    }
+    return set;
+}
+
+// UTS #39's Highly Restrictive level: every character that has a script
+// of its own shares one script with all the others, or every one of them
+// has a script of one of the allowed combinations.
+bool highly_restrictive(std::span<const char32_t> label) {
+    static const script_set combinations[] = {
+        set_of({script::Latin, script::Han, script::Hiragana, script::Katakana}),
+        set_of({script::Latin, script::Han, script::Bopomofo}),
+        set_of({script::Latin, script::Han, script::Hangul}),
+    };
+    script_set common;
+    common.set();
+    bool covered[std::size(combinations)] = {true, true, true};
+    for (const char32_t c : label) {
+        if (c < 0x80) {
+            // ASCII letters are Latin, the rest Common.
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+                const script_set latin = set_of({script::Latin});
+                common &= latin;
+            }
+            continue;
+        }
+        const std::span<const script> scripts = unicode::script_extensions(c);
+        if (scripts.size() == 1 && goes_with_any(scripts[0])) {
+            continue;
+        }
+        const script_set set = extensions_of(c);
+        common &= set;
+        for (std::size_t i = 0; i < std::size(combinations); ++i) {
+            covered[i] = covered[i] && (set & combinations[i]).any();
+        }
+    }
+    return common.any() ||
+           std::find(std::begin(covered), std::end(covered), true) != std::end(covered);
+}
+
+// The one script of the label's characters that have one, Cyrillic or
+// Greek, when every such character is a look-alike letter.
+bool whole_script_lookalike(std::span<const char32_t> label, script &which) {
+    bool any = false;
+    for (const char32_t c : label) {
+        const script s = unicode::script_of(c);
+        if (goes_with_any(s)) {
+            continue;
+        }
+        if (lookalike_of(c) == 0 || (any && s != which)) {
+            return false;
+        }
+        which = s;
+        any = true;
+    }
+    return any;
+}
+
+// Whether every character of the label with a script of its own is of s.
+bool written_in(std::span<const char32_t> label, script s) {
+    bool any = false;
+    for (const char32_t c : label) {
+        const script own = unicode::script_of(c);
+        if (goes_with_any(own)) {
+            continue;
+        }
+        if (own != s) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
+bool one_decimal_system(std::span<const char32_t> label) {
+    char32_t zero = 0;
+    for (const char32_t c : label) {
+        const char32_t own = c >= '0' && c <= '9' ? U'0' : c < 0x80 ? 0 : unicode::decimal_zero(c);
+        if (own == 0) {
+            continue;
+        }
+        if (zero != 0 && own != zero) {
+            return false;
+        }
+        zero = own;
+    }
+    return true;
+}
+
+} // namespace
+
+char32_t lookalike_of(char32_t c) {
+    const lookalike *const found =
+        std::lower_bound(std::begin(lookalikes), std::end(lookalikes), c,
+                         [](const lookalike &entry, char32_t key) { return entry.letter < key; });
+    return found != std::end(lookalikes) && found->letter == c ? found->latin : 0;
+}
+
+bool is_safe_label(std::span<const char32_t> label, std::span<const char32_t> last_label) {
+    if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
+        return true;
+    }
+    if (!highly_restrictive(label) || !one_decimal_system(label)) {
+        return false;
+    }
+    script which = script::Common;
+    return !whole_script_lookalike(label, which) || written_in(last_label, which);
+}
+
+} // namespace idna::safe_display

@@ -1,0 +1,604 @@
+// UTS #46 processing on code points. The steps follow the standard's
+// section 4 (map, normalise, break, convert and validate) and 4.2
+// (ToASCII); the validity criteria are those of 4.1, the joiner rules
+// RFC 5892's CONTEXTJ (appendix A.1 and A.2) and the bidi rules RFC 5893's
+// section 2.
+#include "uts46.h"
+
+#include "punycode.h"
+#include "unicode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace idna::uts46 {
+
+namespace {
+
+using unicode::bidi_class;
+using unicode::idna_status;
+using unicode::joining_type;
+
+constexpr char32_t full_stop = U'.';
+constexpr char32_t zwnj = 0x200C;
+constexpr char32_t zwj = 0x200D;
+constexpr uint8_t virama = 9; // Canonical_Combining_Class of the viramas
+constexpr std::size_t max_dns_label = 63;
+constexpr std::size_t max_dns_name = 253;
+constexpr std::string_view ace_prefix = "xn--";
+
+// C0 controls, DEL and C1 controls: refused in every mode, as the exact
+// conversion refuses them, whatever the mapping table says of them.
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// The ASCII bytes that every setting keeps as they are: what a host name
+// is made of.
+bool is_ldh(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool starts_with_ace_prefix(std::span<const char32_t> label) {
+    return label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
+           label[3] == '-';
+}
+
+// ---- Step 1: the mapping ---------------------------------------------------
+
+class mapped_text {
+  public:
+    explicit mapped_text(char32_t *storage) : text_(storage) {}
+
+    bool add(char32_t c) {
+        if (size_ == max_mapped) {
+            return false;
+        }
+        text_[size_++] = c;
+        return true;
+    }
+    bool add(std::span<const char32_t> mapping) {
+        if (mapping.size() > max_mapped - size_) {
+            return false;
+        }
+        std::copy(mapping.begin(), mapping.end(), text_ + size_);
+        size_ += mapping.size();
+        return true;
+    }
+    std::size_t size() const { return size_; }
+
+  private:
+    char32_t *text_;
+    std::size_t size_ = 0;
+};
+
+// Maps name into out. A disallowed character stays, as the standard has
+// it, and sets disallowed; the labels that hold one fail their checks. A
+// control character, or a mapping too long for the storage, ends it.
+int32_t map(std::span<const char32_t> name, const settings &settings, mapped_text &out,
+            bool &disallowed) {
+    for (const char32_t c : name) {
+        if (is_control(c)) {
+            return IDNA_ERR_CONTROL_CHARACTER;
+        }
+        bool fits = true;
+        if (c < 0x80) {
+            // The table's ASCII rows: letters map to lower case, the
+            // letters, digits, hyphen and full stop are valid, the rest are
+            // disallowed_STD3_valid.
+            const bool upper = c >= 'A' && c <= 'Z';
+            disallowed |= settings.std3_rules && !upper && !is_ldh(c);
+            fits = out.add(upper ? c + ('a' - 'A') : c);
+        } else {
+            const unicode::idna_entry entry = unicode::idna_lookup(c);
+            switch (entry.status) {
+            case idna_status::valid:
+                fits = out.add(c);
+                break;
+            case idna_status::ignored:
+                break;
+            case idna_status::mapped:
+                fits = out.add(entry.mapping);
+                break;
+            case idna_status::deviation:
+                fits = settings.transitional ? out.add(entry.mapping) : out.add(c);
+                break;
+            case idna_status::disallowed:
+                disallowed = true;
+                fits = out.add(c);
+                break;
+            case idna_status::disallowed_std3_valid:
+                disallowed |= settings.std3_rules;
+                fits = out.add(c);
+                break;
+            case idna_status::disallowed_std3_mapped:
+                if (settings.std3_rules) {
+                    disallowed = true;
+                    fits = out.add(c);
+                } else {
+                    fits = out.add(entry.mapping);
+                }
+                break;
+            }
+        }
+        if (!fits) {
+            return IDNA_ERR_NAME_TOO_LONG;
+        }
+    }
+    return IDNA_ERR_OK;
+}
+
+// ---- Step 4: validity --------------------------------------------------------
+
+// Criterion 6 of 4.1 with the settings of the processing: valid, and a
+// deviation in nontransitional processing; disallowed_STD3_valid without
+// the STD3 rules.
+bool has_valid_status(char32_t c, const settings &settings) {
+    switch (unicode::idna_lookup(c).status) {
+    case idna_status::valid:
+        return true;
+    case idna_status::deviation:
+        return !settings.transitional;
+    case idna_status::disallowed_std3_valid:
+        return !settings.std3_rules;
+    default:
+        return false;
+    }
+}
+
+bool is_nfc(std::span<const char32_t> label) {
+    if (unicode::is_nfc_quick(label)) {
+        return true;
+    }
+    char32_t normalised[max_mapped];
+    const std::size_t size = unicode::to_nfc(label, normalised, max_mapped);
+    return size == label.size() && std::equal(label.begin(), label.end(), normalised);
+}
+
+// RFC 5892 appendix A.1 (ZWNJ) and A.2 (ZWJ): after a virama, or for ZWNJ
+// between a joining character on the left, (L|D) T*, and one on the right,
+// T* (R|D).
+bool joiners_in_context(std::span<const char32_t> label) {
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] != zwnj && label[i] != zwj) {
+            continue;
+        }
+        if (i > 0 && unicode::combining_class(label[i - 1]) == virama) {
+            continue;
+        }
+        if (label[i] == zwj) {
+            return false;
+        }
+        std::size_t before = i;
+        while (before > 0 && unicode::joining(label[before - 1]) == joining_type::T) {
+            --before;
+        }
+        const joining_type left =
+            before > 0 ? unicode::joining(label[before - 1]) : joining_type::U;
+        std::size_t after = i + 1;
+        while (after < label.size() && unicode::joining(label[after]) == joining_type::T) {
+            ++after;
+        }
+        const joining_type right =
+            after < label.size() ? unicode::joining(label[after]) : joining_type::U;
+        if ((left != joining_type::L && left != joining_type::D) ||
+            (right != joining_type::R && right != joining_type::D)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// RFC 5893 section 2, rules 1 to 6, for one label of a bidi domain name.
+bool meets_bidi_rules(std::span<const char32_t> label) {
+    using enum bidi_class;
+    const bidi_class first = unicode::bidi(label[0]);
+    if (first != L && first != R && first != AL) {
+        return false; // rule 1
+    }
+    const bool rtl = first != L;
+    // The last character that is not a nonspacing mark.
+    std::size_t end = label.size();
+    while (end > 0 && unicode::bidi(label[end - 1]) == NSM) {
+        --end;
+    }
+    if (end == 0) {
+        return false;
+    }
+    const bidi_class last = unicode::bidi(label[end - 1]);
+    bool en = false;
+    bool an = false;
+    for (const char32_t c : label) {
+        const bidi_class type = unicode::bidi(c);
+        en |= type == EN;
+        an |= type == AN;
+        const bool allowed =
+            rtl ? (type == R || type == AL || type == AN || type == EN || type == ES ||
+                   type == CS || type == ET || type == ON || type == BN || type == NSM) // rule 2
+                : (type == L || type == EN || type == ES || type == CS || type == ET ||
+                   type == ON || type == BN || type == NSM); // rule 5
+        if (!allowed) {
+            return false;
+        }
+    }
+    if (rtl) {
+        return (last == R || last == AL || last == EN || last == AN) && !(en && an); // 3, 4
+    }
+    return last == L || last == EN; // rule 6
+}
+
+bool is_bidi_domain(std::span<const char32_t> name) {
+    return std::any_of(name.begin(), name.end(), [](char32_t c) {
+        if (c < 0x0590) {
+            return false; // no R, AL or AN below the Hebrew block
+        }
+        const bidi_class type = unicode::bidi(c);
+        return type == bidi_class::R || type == bidi_class::AL || type == bidi_class::AN;
+    });
+}
+
+// The criteria of 4.1 that every label meets, decoded or not: the hyphens,
+// the leading mark, the joiners.
+int32_t check_label(std::span<const char32_t> label, const settings &settings) {
+    if (label.empty()) {
+        return IDNA_ERR_OK;
+    }
+    if (settings.check_hyphens && ((label.size() >= 4 && label[2] == '-' && label[3] == '-') ||
+                                   label.front() == '-' || label.back() == '-')) {
+        return IDNA_ERR_HYPHENS;
+    }
+    if (label[0] >= 0x300 && unicode::is_mark(label[0])) {
+        return IDNA_ERR_LEADING_MARK;
+    }
+    if (settings.check_joiners && !joiners_in_context(label)) {
+        return IDNA_ERR_JOINERS;
+    }
+    return IDNA_ERR_OK;
+}
+
+// Step 4 for a label in ACE form: its Punycode decoded into out (room for
+// the label's size), and the decoded label checked as nontransitional
+// processing checks it. Every fault of the ACE form itself is
+// IDNA_ERR_INVALID_ACE.
+int32_t decode_ace_label(std::span<const char32_t> label, const settings &settings, char32_t *out,
+                         std::size_t &size) {
+    const std::span<const char32_t> punycode = label.subspan(4);
+    char text[max_mapped];
+    for (std::size_t i = 0; i < punycode.size(); ++i) {
+        if (punycode[i] >= 0x80) {
+            return IDNA_ERR_INVALID_ACE;
+        }
+        text[i] = static_cast<char>(punycode[i]);
+    }
+    uint32_t decoded[max_mapped];
+    uint32_t count = static_cast<uint32_t>(punycode.size());
+    if (punycode.empty() || punycode_decode(static_cast<uint32_t>(punycode.size()), text, &count,
+                                            decoded, nullptr) != PUNYCODE_SUCCESS) {
+        return IDNA_ERR_INVALID_ACE;
+    }
+    bool ascii = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const char32_t c = decoded[i];
+        if (is_control(c)) {
+            return IDNA_ERR_CONTROL_CHARACTER;
+        }
+        ascii &= c < 0x80;
+        out[i] = c;
+    }
+    const std::span<const char32_t> result(out, count);
+    auto nontransitional = settings;
+    nontransitional.transitional = false;
+    if (ascii || !is_nfc(result) || std::find(out, out + count, full_stop) != out + count ||
+        (!settings.check_hyphens && starts_with_ace_prefix(result)) ||
+        !std::all_of(result.begin(), result.end(),
+                     [&](char32_t c) { return has_valid_status(c, nontransitional); })) {
+        return IDNA_ERR_INVALID_ACE;
+    }
+    size = count;
+    return IDNA_ERR_OK;
+}
+
+// Calls visit(label, last) for each label of name, separated by U+002E;
+// stops at the first error visit returns.
+template <typename Visit> int32_t for_each_label(std::span<const char32_t> name, Visit visit) {
+    std::size_t start = 0;
+    for (;;) {
+        const auto dot =
+            std::find(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(), full_stop);
+        const auto end = static_cast<std::size_t>(dot - name.begin());
+        const bool last = dot == name.end();
+        if (const int32_t error = visit(name.subspan(start, end - start), last)) {
+            return error;
+        }
+        if (last) {
+            return IDNA_ERR_OK;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+settings settings_of(uint32_t options) {
+    settings settings;
+    settings.transitional = (options & IDNA_TRANSITIONAL) != 0;
+    settings.std3_rules = (options & IDNA_STD3_RULES) != 0;
+    settings.check_hyphens = (options & IDNA_CHECK_HYPHENS) != 0;
+    settings.check_bidi = (options & IDNA_CHECK_BIDI) != 0;
+    settings.check_joiners = (options & IDNA_CHECK_JOINERS) != 0;
+    settings.verify_dns_length = (options & IDNA_VERIFY_DNS_LENGTH) != 0;
+    return settings;
+}
+
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
+    // Steps 1 and 2: mapped into one buffer, normalised into the result
+    // where the mapping's output is not known to be in NFC already.
+    char32_t mapped_storage[max_mapped];
+    mapped_text mapped(mapped_storage);
+    bool disallowed = false;
+    if (const int32_t error = map(name, settings, mapped, disallowed)) {
+        return error;
+    }
+    const std::span<const char32_t> mapped_span(mapped_storage, mapped.size());
+    std::size_t normalised_size = mapped.size();
+    const bool normalised_anew = !unicode::is_nfc_quick(mapped_span);
+    if (normalised_anew) {
+        normalised_size = unicode::to_nfc(mapped_span, result.text, max_mapped);
+        if (normalised_size == unicode::no_room) {
+            return IDNA_ERR_NAME_TOO_LONG;
+        }
+        // The labels are decoded from here into the mapping's buffer, which
+        // is free now.
+        std::copy_n(result.text, normalised_size, mapped_storage);
+    }
+    // The mapping gives only code points of a valid status, but for the
+    // disallowed ones it kept, and the normalisation may compose others.
+    const bool check_status = disallowed || normalised_anew;
+
+    // Steps 3 and 4: each label, decoded where it is in ACE form, into the
+    // result, with the first fault of each. A decoded label is no longer
+    // than its ACE form, so the result never outgrows the normalised text;
+    // a label that does not decode stays in ACE form.
+    result.size = 0;
+    result.labels = 0;
+    for_each_label(std::span<const char32_t>(mapped_storage, normalised_size),
+                   [&](std::span<const char32_t> label, bool last) -> int32_t {
+                       char32_t *const at = result.text + result.size;
+                       std::size_t size = label.size();
+                       int32_t error = IDNA_ERR_OK;
+                       if (starts_with_ace_prefix(label)) {
+                           error = decode_ace_label(label, settings, at, size);
+                           if (error != IDNA_ERR_OK) {
+                               std::copy(label.begin(), label.end(), at);
+                               size = label.size();
+                           }
+                       } else {
+                           std::copy(label.begin(), label.end(), at);
+                           if (check_status &&
+                               !std::all_of(label.begin(), label.end(), [&](char32_t c) {
+                                   return c < 0x80 ? !settings.std3_rules || is_ldh(c)
+                                                   : has_valid_status(c, settings);
+                               })) {
+                               error = IDNA_ERR_DISALLOWED;
+                           }
+                       }
+                       if (error == IDNA_ERR_OK) {
+                           error = check_label({at, size}, settings);
+                       }
+                       result.errors[result.labels++] = static_cast<uint8_t>(error);
+                       result.size += size;
+                       if (!last) {
+                           result.text[result.size++] = full_stop;
+                       }
+                       return IDNA_ERR_OK;
+                   });
+
+    const std::span<const char32_t> unicode_name = result.code_points();
+    if (settings.check_bidi && is_bidi_domain(unicode_name)) {
+        std::size_t index = 0;
+        for_each_label(unicode_name, [&](std::span<const char32_t> label, bool) {
+            uint8_t &error = result.errors[index++];
+            if (error == IDNA_ERR_OK && !label.empty() && !meets_bidi_rules(label)) {
+                error = IDNA_ERR_BIDI;
+            }
+            return IDNA_ERR_OK;
+        });
+    }
+    // The first error: the mapping's, then each label's in order, then an
+    // empty label.
+    if (disallowed) {
+        return IDNA_ERR_DISALLOWED;
+    }
+    const uint8_t *const first =
+        std::find_if(result.errors, result.errors + result.labels, [](uint8_t e) { return e; });
+    if (first != result.errors + result.labels) {
+        return *first;
+    }
+    if (settings.verify_dns_length) {
+        // No empty label but a final root label, and not an empty name.
+        return for_each_label(unicode_name, [&](std::span<const char32_t> label, bool last) {
+            const bool root = last && label.data() != unicode_name.data();
+            return label.empty() && !root ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
+        });
+    }
+    return IDNA_ERR_OK;
+}
+
+int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,
+                 uint32_t capacity, uint32_t &length) {
+    // With VerifyDnsLength every label is measured, room or not, so that a
+    // name too long for the DNS is told from a buffer too small.
+    const bool measure = settings.verify_dns_length;
+    bool no_room = false;
+    std::size_t written = 0;
+    std::size_t name_length = 0; // the labels and the dots between them
+    bool root = false;           // a final empty label, whose dot the DNS does not count
+    const auto add = [&](const char *text, std::size_t size) {
+        no_room = no_room || size > capacity - written;
+        if (!no_room) {
+            std::memcpy(out + written, text, size);
+            written += size;
+        }
+    };
+    const int32_t error =
+        for_each_label(name, [&](std::span<const char32_t> label, bool last) -> int32_t {
+            std::size_t size = label.size();
+            if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
+                if (measure && size > max_dns_label) {
+                    return IDNA_ERR_DNS_LENGTH;
+                }
+                no_room = no_room || size > capacity - written;
+                if (!no_room) {
+                    std::transform(label.begin(), label.end(), out + written,
+                                   [](char32_t c) { return static_cast<char>(c); });
+                    written += size;
+                }
+            } else {
+                uint32_t code_points[max_mapped];
+                std::copy(label.begin(), label.end(), code_points);
+                const auto count = static_cast<uint32_t>(label.size());
+                if (measure) {
+                    // At most 63 bytes, apart first.
+                    char text[max_dns_label];
+                    uint32_t text_length = max_dns_label - ace_prefix.size();
+                    const int status =
+                        punycode_encode(count, code_points, nullptr, &text_length, text);
+                    if (status == PUNYCODE_BIG_OUTPUT) {
+                        return IDNA_ERR_DNS_LENGTH;
+                    }
+                    if (status != PUNYCODE_SUCCESS) {
+                        return status + 2;
+                    }
+                    add(ace_prefix.data(), ace_prefix.size());
+                    add(text, text_length);
+                    size = ace_prefix.size() + text_length;
+                } else {
+                    if (no_room || capacity - written < ace_prefix.size()) {
+                        return IDNA_ERR_NO_ROOM;
+                    }
+                    std::memcpy(out + written, ace_prefix.data(), ace_prefix.size());
+                    uint32_t text_length =
+                        static_cast<uint32_t>(capacity - written - ace_prefix.size());
+                    const int status = punycode_encode(count, code_points, nullptr, &text_length,
+                                                       out + written + ace_prefix.size());
+                    if (status == PUNYCODE_BIG_OUTPUT) {
+                        return IDNA_ERR_NO_ROOM;
+                    }
+                    if (status != PUNYCODE_SUCCESS) {
+                        return status + 2;
+                    }
+                    written += ace_prefix.size() + text_length;
+                }
+            }
+            name_length += size;
+            root = last && label.empty() && label.data() != name.data();
+            if (!last) {
+                name_length += 1;
+                add(".", 1);
+            }
+            if (no_room && !measure) {
+                return IDNA_ERR_NO_ROOM;
+            }
+            return IDNA_ERR_OK;
+        });
+    if (error != IDNA_ERR_OK) {
+        return error;
+    }
+    if (measure && name_length - (root ? 1 : 0) > max_dns_name) {
+        return IDNA_ERR_DNS_LENGTH;
+    }
+    if (no_room || written == capacity) {
+        return IDNA_ERR_NO_ROOM;
+    }
+    out[written] = '\0';
+    length = static_cast<uint32_t>(written);
+    return IDNA_ERR_OK;
+}
+
+bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
+                 uint32_t capacity, uint32_t &length, int32_t &error) {
+    // The errors in the order the steps find them: the mapping's over the
+    // whole name, then each label's, then the empty labels, then (to ACE)
+    // the lengths.
+    bool control = false;
+    int32_t mapping_error = IDNA_ERR_OK;
+    int32_t label_error = IDNA_ERR_OK;
+    int32_t empty_error = IDNA_ERR_OK;
+    int32_t length_error = IDNA_ERR_OK;
+    std::size_t size = 0;
+    std::size_t label_start = 0;
+    std::size_t name_length = 0;
+    for (;; ++size) {
+        const auto byte = static_cast<unsigned char>(name[size]);
+        if (byte >= 0x80) {
+            return false;
+        }
+        if (byte == '.' || byte == '\0') {
+            const std::size_t label_size = size - label_start;
+            const char *label = name + label_start;
+            if (label_size >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+                label[2] == '-' && label[3] == '-') {
+                return false;
+            }
+            if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
+                ((label_size >= 4 && label[2] == '-' && label[3] == '-') || label[0] == '-' ||
+                 label[label_size - 1] == '-')) {
+                label_error = IDNA_ERR_HYPHENS;
+            }
+            const bool root = byte == '\0' && label_size == 0 && size != 0;
+            if (label_size == 0 && !root && empty_error == IDNA_ERR_OK) {
+                empty_error = IDNA_ERR_EMPTY_LABEL;
+            }
+            if (label_size > max_dns_label && length_error == IDNA_ERR_OK) {
+                length_error = IDNA_ERR_DNS_LENGTH;
+            }
+            if (!root) {
+                name_length = size;
+            }
+            if (byte == '\0') {
+                break;
+            }
+            label_start = size + 1;
+            continue;
+        }
+        // A control character anywhere ends the mapping; a disallowed
+        // character is its error unless one follows.
+        if (is_control(byte)) {
+            control = true;
+        } else if (settings.std3_rules && !is_ldh(byte) && !(byte >= 'A' && byte <= 'Z')) {
+            mapping_error = IDNA_ERR_DISALLOWED;
+        }
+    }
+    if (name_length > max_dns_name && length_error == IDNA_ERR_OK) {
+        length_error = IDNA_ERR_DNS_LENGTH;
+    }
+    if (size > max_input) {
+        error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
+        return true;
+    }
+    error = control ? IDNA_ERR_CONTROL_CHARACTER : mapping_error;
+    if (error == IDNA_ERR_OK) {
+        error = label_error;
+    }
+    if (error == IDNA_ERR_OK && settings.verify_dns_length) {
+        error = empty_error;
+        if (error == IDNA_ERR_OK && to_ace) {
+            error = length_error;
+        }
+    }
+    if (error == IDNA_ERR_OK) {
+        if (size + 1 > capacity) {
+            error = IDNA_ERR_NO_ROOM;
+        } else {
+            for (std::size_t i = 0; i <= size; ++i) {
+                const auto byte = static_cast<unsigned char>(name[i]);
+                out[i] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte);
+            }
+            length = static_cast<uint32_t>(size);
+        }
+    }
+    return true;
+}
+
+} // namespace idna::uts46

@@ -1,0 +1,72 @@
+// Unicode's IDNA Compatibility Processing (UTS #46) on code points: the
+// mapping, NFC, the decoding of ACE labels and the validity checks, and
+// ToASCII on the result. Each step takes what it needs and returns an
+// idna_error; the working storage is the caller's.
+#pragma once
+
+#include "idna.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace idna::uts46 {
+
+// The working storage: code points of a name as taken from the code page,
+// and after the mapping.
+inline constexpr std::size_t max_input = IDNA_UTS46_MAX_INPUT;
+inline constexpr std::size_t max_mapped = IDNA_UTS46_MAX_MAPPED;
+
+struct settings {
+    bool transitional = false; // Transitional_Processing
+    bool std3_rules = false;   // UseSTD3ASCIIRules
+    bool check_hyphens = false;
+    bool check_bidi = false;
+    bool check_joiners = false;
+    bool verify_dns_length = false;
+};
+
+// The settings of IDNA_UTS46 and its check bits.
+settings settings_of(uint32_t options);
+
+// A name processed up to ToASCII: the Unicode form of the name, its labels
+// separated by U+002E, each ACE label decoded (or, where that failed, as
+// it is), and the first fault of each label, IDNA_ERR_OK for none.
+struct processed {
+    char32_t text[max_mapped];
+    std::size_t size = 0;
+    uint8_t errors[max_mapped + 1];
+    std::size_t labels = 0;
+
+    std::span<const char32_t> code_points() const { return {text, size}; }
+};
+
+// Maps, normalises, breaks and validates name (code points as taken from
+// the code page) into result, every label checked. The first error found
+// is returned (the mapping's, then each label's in order, then an empty
+// label's):
+// IDNA_ERR_CONTROL_CHARACTER, _DISALLOWED, _INVALID_ACE, _HYPHENS,
+// _LEADING_MARK, _JOINERS, _BIDI, _EMPTY_LABEL (with VerifyDnsLength) or
+// _NAME_TOO_LONG when the mapping does not fit the working storage.
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result);
+
+// ToASCII of a processed name: each label with a code point beyond ASCII as
+// "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the
+// length without the NUL in length. IDNA_ERR_DNS_LENGTH or _EMPTY_LABEL
+// with VerifyDnsLength, IDNA_ERR_NO_ROOM when it does not fit; out is then
+// void.
+int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,
+                 uint32_t capacity, uint32_t &length);
+
+// The whole processing of a name of ASCII bytes that needs nothing but
+// lower case: no byte of 0x80 or above and no "xn--" label. For such a name
+// ToASCII and ToUnicode both give the name in lower case, which this
+// writes, NUL-terminated, into out (capacity bytes), with the checks that
+// apply to it; to_ace adds the DNS lengths. Returns false, with nothing
+// written, for any other name, which goes through process; else true with
+// the result in error (IDNA_ERR_OK or the code process and to_ascii would
+// give).
+bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
+                 uint32_t capacity, uint32_t &length, int32_t &error);
+
+} // namespace idna::uts46

@@ -70,6 +70,9 @@ struct Names {
 
 std::vector<Label> labels;
 Names utf8_names, cp1252_names, ascii_names;
+// The names of each set that UTS #46 processing (IDNA_UTS46_DEFAULT) takes
+// as they are: the same ACE form as without it.
+Names uts46_utf8_names, uts46_ascii_names;
 
 // One code page per thread of the threads benchmark, with the names of the
 // corpus that it can write: UTF-8, single-byte and double-byte code pages,
@@ -202,6 +205,24 @@ void fill_thread_sets() {
     }
 }
 
+// The names whose ACE form UTS #46 processing leaves as the re-entrant
+// conversion gives it, both ways.
+void fill_uts46(const Names &from, Names &to) {
+    char buffer[1024];
+    for (std::size_t i = 0; i < from.local.size(); ++i) {
+        uint32_t length = 0;
+        if (IDNA_convert_to_ACE_ex(65001, IDNA_UTS46_DEFAULT, from.local[i].c_str(), buffer,
+                                   sizeof buffer, &length) == IDNA_ERR_OK &&
+            buffer == from.ace[i] &&
+            IDNA_convert_from_ACE_ex(65001, IDNA_UTS46_DEFAULT, from.ace[i].c_str(), buffer,
+                                     sizeof buffer, &length) == IDNA_ERR_OK &&
+            buffer == from.local[i]) {
+            to.local.push_back(from.local[i]);
+            to.ace.push_back(from.ace[i]);
+        }
+    }
+}
+
 void prepare() {
     for (const char *const *rule = idn_rules; *rule != nullptr; ++rule) {
         utf8_names.local.emplace_back(*rule);
@@ -236,6 +257,8 @@ void prepare() {
     check_reentrant(cp1252_names, 1252);
     check_reentrant(ascii_names, 65001);
     fill_thread_sets();
+    fill_uts46(utf8_names, uts46_utf8_names);
+    fill_uts46(ascii_names, uts46_ascii_names);
 }
 
 // ---- Benchmarks -------------------------------------------------------------
@@ -310,6 +333,29 @@ void convert_names_r(benchmark::State &state, const Names *names, uint32_t code_
     per_item(state, input.size(), allocations.load() - before);
 }
 
+// The conversion with options of each name, in place, against the
+// re-entrant one of the same names in the same run.
+void convert_names_ex(benchmark::State &state, const Names *names, uint32_t code_page, bool to,
+                      uint32_t options) {
+    const std::vector<std::string> &input = to ? names->local : names->ace;
+    char buffer[1024];
+    const long before = allocations.load();
+    for (auto _ : state) {
+        for (const std::string &name : input) {
+            std::memcpy(buffer, name.c_str(), name.size() + 1);
+            uint32_t length = 0;
+            if (to) {
+                IDNA_convert_to_ACE_ex(code_page, options, buffer, buffer, sizeof buffer, &length);
+            } else {
+                IDNA_convert_from_ACE_ex(code_page, options, buffer, buffer, sizeof buffer,
+                                         &length);
+            }
+            benchmark::DoNotOptimize(buffer);
+        }
+    }
+    per_item(state, input.size(), allocations.load() - before);
+}
+
 // Names per second of all threads together. Each iteration of a thread
 // converts the names of one code page, thread t starting at code page t and
 // going on to the next, so that the threads work in different code pages at
@@ -375,6 +421,9 @@ int main(int argc, char **argv) {
                 "code page 1252), %zu labels, %zu plain ASCII rules\n",
                 utf8_names.local.size(), cp1252_names.local.size(), labels.size(),
                 ascii_names.local.size());
+    std::printf("UTS #46: %zu of the internationalised rules and %zu of the ASCII ones keep their "
+                "ACE form\n",
+                uts46_utf8_names.local.size(), uts46_ascii_names.local.size());
     std::printf("Threads: %zu, one code page each:", thread_count);
     for (const CodePageNames &set : thread_sets) {
         std::printf(" %u (%zu names)", set.code_page, set.local.size());
@@ -406,6 +455,22 @@ int main(int argc, char **argv) {
                                      convert_names_r, set.names, set.code_page, true);
         benchmark::RegisterBenchmark((std::string("IDNA_convert_from_ACE_r/") + set.name).c_str(),
                                      convert_names_r, set.names, set.code_page, false);
+    }
+    // UTS #46 processing against the same names without it.
+    const struct {
+        const char *name;
+        const Names *names;
+    } uts46_sets[] = {{"65001", &uts46_utf8_names}, {"ascii", &uts46_ascii_names}};
+    for (const auto &set : uts46_sets) {
+        for (const bool to : {true, false}) {
+            const std::string direction = to ? "to_ACE" : "from_ACE";
+            benchmark::RegisterBenchmark(
+                ("uts46/IDNA_convert_" + direction + "_r/" + set.name).c_str(), convert_names_r,
+                set.names, 65001u, to);
+            benchmark::RegisterBenchmark(
+                ("uts46/IDNA_convert_" + direction + "_ex/" + set.name).c_str(), convert_names_ex,
+                set.names, 65001u, to, IDNA_UTS46_DEFAULT);
+        }
     }
     for (const int threads : {1, static_cast<int>(thread_count)}) {
         benchmark::RegisterBenchmark("IDNA_convert_to_ACE_r/code_pages", threads_to_ace_r)

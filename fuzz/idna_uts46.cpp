@@ -5,7 +5,9 @@
 // the name up to its first NUL.
 //
 // Checked: nothing is written at or past the capacity, a failure leaves
-// the length untouched, and a success holds its NUL at the length. With
+// the length untouched, and a success holds its NUL at the length. A
+// smaller capacity changes only whether the result fits (or may end the
+// conversion with IDNA_ERR_NO_ROOM before a fault further on). With
 // options 0 the result is exactly the re-entrant conversion's. To ACE
 // succeeds with ASCII, and then (with ample room) from ACE of that result
 // succeeds in UTF-8 and gives what from ACE of the name itself gives: the
@@ -95,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         } else if (big->error == IDNA_ERR_OK) {
             FUZZ_CHECK(small->error == IDNA_ERR_NO_ROOM);
         } else if (big->error != IDNA_ERR_NO_ROOM) {
-            FUZZ_CHECK(small->error == big->error);
+            // The room may run out before the fault further on is reached.
+            FUZZ_CHECK(small->error == big->error || small->error == IDNA_ERR_NO_ROOM);
         }
     }
     if (options == 0) {

@@ -10,7 +10,8 @@
 // conversion with IDNA_ERR_NO_ROOM before a fault further on). With
 // options 0 the result is exactly the re-entrant conversion's. To ACE
 // succeeds with ASCII, and then (with ample room) from ACE of that result
-// succeeds in UTF-8 and gives what from ACE of the name itself gives: the
+// succeeds in UTF-8 (unless the ACE form is longer than the working
+// storage takes) and gives what from ACE of the name itself gives: the
 // processed name. A result that fits ample room fits the capacity exactly
 // when it is shorter than the capacity.
 #include "check.h"
@@ -115,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         // Back in UTF-8, which writes every character: the processed name,
         // as from ACE of the name itself gives it.
         const outcome again = run(IDNA_convert_from_ACE_ex, 65001, options, to_ample.text, ample);
+        if (to_ample.text.size() > IDNA_UTS46_MAX_INPUT) {
+            // An ACE form can outgrow the storage that its name fitted.
+            FUZZ_CHECK(again.error == IDNA_ERR_NAME_TOO_LONG);
+            return 0;
+        }
         FUZZ_CHECK(again.error == IDNA_ERR_OK);
         if (code_page == 65001) {
             FUZZ_CHECK(from_ample.error == IDNA_ERR_OK && from_ample.text == again.text);

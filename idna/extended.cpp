@@ -26,6 +26,9 @@ bool valid_options(uint32_t options) {
 // Code pages whose bytes below 0x80 are ASCII, one byte a character, in
 // every build: a name of such bytes can be processed as it stands.
 bool ascii_compatible(uint32_t number) {
+    if (number == 65001) {
+        return true;
+    }
     switch (number) {
     case 437:
     case 737:
@@ -68,9 +71,8 @@ bool ascii_compatible(uint32_t number) {
 }
 
 // The code points of the whole name, as the code page has them.
-int32_t take_name(const platform_codepage &code_page, const char *name, char32_t *code_points,
-                  std::size_t &count) {
-    const std::size_t size = std::strlen(name);
+int32_t take_name(const platform_codepage &code_page, const char *name, std::size_t size,
+                  char32_t *code_points, std::size_t &count) {
     if (size > idna::uts46::max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
@@ -126,22 +128,29 @@ int32_t write_exactly(const platform_codepage &code_page, std::span<const uint32
 
 enum class direction { to_ace, from_ace };
 
-int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, const char *name,
-                      char *out, uint32_t capacity, uint32_t &length, direction way) {
-    const idna::uts46::settings settings = idna::uts46::settings_of(options);
+// The whole processing, for names that need more than the plain ASCII
+// path; apart, so that its working storage is set up only for them.
+[[gnu::noinline]] int32_t convert_uts46(const platform_codepage &code_page,
+                                        const idna::uts46::settings &settings, const char *name,
+                                        char *out, uint32_t capacity, uint32_t &length,
+                                        direction way) {
     int32_t error = IDNA_ERR_OK;
-    if (ascii_compatible(code_page.number) &&
-        idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, length,
-                                 error)) {
-        return error;
-    }
-    char32_t taken[idna::uts46::max_input];
-    std::size_t count = 0;
-    if ((error = take_name(code_page, name, taken, count)) != IDNA_ERR_OK) {
-        return error;
-    }
     idna::uts46::processed processed;
-    if ((error = idna::uts46::process({taken, count}, settings, processed)) != IDNA_ERR_OK) {
+    const std::size_t size = std::strlen(name);
+    if (ascii_compatible(code_page.number) && std::all_of(name, name + size, [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        // ACE labels, most likely: the bytes are the code points.
+        error = idna::uts46::process_ascii({name, size}, settings, processed);
+    } else {
+        char32_t taken[idna::uts46::max_input];
+        std::size_t count = 0;
+        if ((error = take_name(code_page, name, size, taken, count)) != IDNA_ERR_OK) {
+            return error;
+        }
+        error = idna::uts46::process({taken, count}, settings, processed);
+    }
+    if (error != IDNA_ERR_OK) {
         return error;
     }
     if (way == direction::to_ace) {
@@ -169,7 +178,14 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     if (const int32_t error = reentrant_codepage(code_page, converter)) {
         return error;
     }
-    return convert_uts46(converter, options, name, out, capacity, *length, way);
+    const idna::uts46::settings settings = idna::uts46::settings_of(options);
+    int32_t error = IDNA_ERR_OK;
+    if (ascii_compatible(converter.number) &&
+        idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, *length,
+                                 error)) {
+        return error;
+    }
+    return convert_uts46(converter, settings, name, out, capacity, *length, way);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -30,13 +31,13 @@ constexpr std::string_view ace_prefix = "xn--";
 
 // C0 controls, DEL and C1 controls: refused in every mode, as the exact
 // conversion refuses them, whatever the mapping table says of them.
-bool is_control(char32_t c) {
+constexpr bool is_control(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 // The ASCII bytes that every setting keeps as they are: what a host name
 // is made of.
-bool is_ldh(char32_t c) {
+constexpr bool is_ldh(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
@@ -56,41 +57,102 @@ class mapped_text {
             return false;
         }
         text_[size_++] = c;
+        highest_ = std::max(highest_, c);
         return true;
     }
     bool add(std::span<const char32_t> mapping) {
         if (mapping.size() > max_mapped - size_) {
             return false;
         }
-        std::copy(mapping.begin(), mapping.end(), text_ + size_);
-        size_ += mapping.size();
+        for (const char32_t c : mapping) {
+            text_[size_++] = c;
+            highest_ = std::max(highest_, c);
+        }
         return true;
     }
     std::size_t size() const { return size_; }
+    char32_t highest() const { return highest_; }
 
   private:
     char32_t *text_;
     std::size_t size_ = 0;
+    char32_t highest_ = 0;
 };
 
+// What the mapping saw, so that the later steps look only where they
+// must.
+struct mapping_facts {
+    bool disallowed = false; // a disallowed character, kept
+    bool joiner = false;     // a ZWNJ or ZWJ, kept
+    char32_t highest = 0;    // the highest code point written
+};
+
+// The ASCII rows of the mapping table, for the settings: letters map to
+// lower case, the small letters, digits, hyphen and full stop are valid,
+// the others are disallowed_STD3_valid; the control characters refused.
+enum ascii_kind : uint8_t { ascii_valid, ascii_upper, ascii_std3, ascii_control };
+constexpr auto ascii_kinds = [] {
+    std::array<uint8_t, 128> kinds{};
+    for (char32_t c = 0; c < 128; ++c) {
+        kinds[c] = is_control(c)          ? ascii_control
+                   : c >= 'A' && c <= 'Z' ? ascii_upper
+                   : is_ldh(c)            ? ascii_valid
+                                          : ascii_std3;
+    }
+    return kinds;
+}();
+
+// The kinds of bytes that the plain ASCII path looks at: those that end a
+// label, the high ones, and the ASCII characters the mapping does not keep
+// as they are.
+enum : uint8_t {
+    kind_end = 1,
+    kind_high = 2,
+    kind_control = 4,
+    kind_std3 = 8,
+    kind_upper = 16,
+};
+constexpr auto byte_kinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        kinds[byte] = byte == 0 || byte == '.'             ? kind_end
+                      : byte >= 0x80                       ? kind_high
+                      : ascii_kinds[byte] == ascii_control ? kind_control
+                      : ascii_kinds[byte] == ascii_upper   ? kind_upper
+                      : ascii_kinds[byte] == ascii_std3    ? kind_std3
+                                                           : 0;
+    }
+    return kinds;
+}();
+
 // Maps name into out. A disallowed character stays, as the standard has
-// it, and sets disallowed; the labels that hold one fail their checks. A
+// it, and is noted in facts; the labels that hold one fail their checks. A
 // control character, or a mapping too long for the storage, ends it.
 int32_t map(std::span<const char32_t> name, const settings &settings, mapped_text &out,
-            bool &disallowed) {
+            mapping_facts &facts) {
+    bool &disallowed = facts.disallowed;
     for (const char32_t c : name) {
-        if (is_control(c)) {
-            return IDNA_ERR_CONTROL_CHARACTER;
-        }
         bool fits = true;
         if (c < 0x80) {
-            // The table's ASCII rows: letters map to lower case, the
-            // letters, digits, hyphen and full stop are valid, the rest are
-            // disallowed_STD3_valid.
-            const bool upper = c >= 'A' && c <= 'Z';
-            disallowed |= settings.std3_rules && !upper && !is_ldh(c);
-            fits = out.add(upper ? c + ('a' - 'A') : c);
+            switch (ascii_kinds[c]) {
+            case ascii_control:
+                return IDNA_ERR_CONTROL_CHARACTER;
+            case ascii_upper:
+                fits = out.add(c + ('a' - 'A'));
+                break;
+            case ascii_std3:
+                disallowed |= settings.std3_rules;
+                fits = out.add(c);
+                break;
+            default:
+                fits = out.add(c);
+                break;
+            }
         } else {
+            if (c <= 0x9F) {
+                return IDNA_ERR_CONTROL_CHARACTER;
+            }
+
             const unicode::idna_entry entry = unicode::idna_lookup(c);
             switch (entry.status) {
             case idna_status::valid:
@@ -102,7 +164,12 @@ int32_t map(std::span<const char32_t> name, const settings &settings, mapped_tex
                 fits = out.add(entry.mapping);
                 break;
             case idna_status::deviation:
-                fits = settings.transitional ? out.add(entry.mapping) : out.add(c);
+                if (settings.transitional) {
+                    fits = out.add(entry.mapping);
+                } else {
+                    facts.joiner |= c == zwnj || c == zwj;
+                    fits = out.add(c);
+                }
                 break;
             case idna_status::disallowed:
                 disallowed = true;
@@ -126,6 +193,7 @@ int32_t map(std::span<const char32_t> name, const settings &settings, mapped_tex
             return IDNA_ERR_NAME_TOO_LONG;
         }
     }
+    facts.highest = out.highest();
     return IDNA_ERR_OK;
 }
 
@@ -228,10 +296,17 @@ bool meets_bidi_rules(std::span<const char32_t> label) {
     return last == L || last == EN; // rule 6
 }
 
+// Every character of bidi class R, AL or AN lies in these blocks, and U+200F.
+bool may_be_right_to_left(char32_t c) {
+    return (c >= 0x0590 && c < 0x0900) || c == 0x200F || (c >= 0xFB1D && c < 0xFE00) ||
+           (c >= 0xFE70 && c < 0xFF00) || (c >= 0x10800 && c < 0x11000) ||
+           (c >= 0x1E800 && c < 0x1F000);
+}
+
 bool is_bidi_domain(std::span<const char32_t> name) {
     return std::any_of(name.begin(), name.end(), [](char32_t c) {
-        if (c < 0x0590) {
-            return false; // no R, AL or AN below the Hebrew block
+        if (!may_be_right_to_left(c)) {
+            return false;
         }
         const bidi_class type = unicode::bidi(c);
         return type == bidi_class::R || type == bidi_class::AL || type == bidi_class::AN;
@@ -239,8 +314,8 @@ bool is_bidi_domain(std::span<const char32_t> name) {
 }
 
 // The criteria of 4.1 that every label meets, decoded or not: the hyphens,
-// the leading mark, the joiners.
-int32_t check_label(std::span<const char32_t> label, const settings &settings) {
+// the leading mark, the joiners (where the label may hold one).
+int32_t check_label(std::span<const char32_t> label, const settings &settings, bool joiners) {
     if (label.empty()) {
         return IDNA_ERR_OK;
     }
@@ -251,7 +326,7 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings) {
     if (label[0] >= 0x300 && unicode::is_mark(label[0])) {
         return IDNA_ERR_LEADING_MARK;
     }
-    if (settings.check_joiners && !joiners_in_context(label)) {
+    if (joiners && settings.check_joiners && !joiners_in_context(label)) {
         return IDNA_ERR_JOINERS;
     }
     return IDNA_ERR_OK;
@@ -277,22 +352,35 @@ int32_t decode_ace_label(std::span<const char32_t> label, const settings &settin
                                             decoded, nullptr) != PUNYCODE_SUCCESS) {
         return IDNA_ERR_INVALID_ACE;
     }
+    // Each code point of a valid status (as nontransitional processing
+    // has it: a deviation is valid), no full stop, not ASCII alone.
     bool ascii = true;
+    char32_t highest = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const char32_t c = decoded[i];
         if (is_control(c)) {
             return IDNA_ERR_CONTROL_CHARACTER;
         }
+        bool valid = false;
+        if (c < 0x80) {
+            valid = (ascii_kinds[c] == ascii_valid && c != full_stop) ||
+                    (ascii_kinds[c] == ascii_std3 && !settings.std3_rules);
+        } else {
+            const idna_status status = unicode::idna_lookup(c).status;
+            valid = status == idna_status::valid || status == idna_status::deviation ||
+                    (status == idna_status::disallowed_std3_valid && !settings.std3_rules);
+        }
+        if (!valid) {
+            return IDNA_ERR_INVALID_ACE;
+        }
         ascii &= c < 0x80;
+        highest = std::max(highest, c);
         out[i] = c;
     }
     const std::span<const char32_t> result(out, count);
-    auto nontransitional = settings;
-    nontransitional.transitional = false;
-    if (ascii || !is_nfc(result) || std::find(out, out + count, full_stop) != out + count ||
-        (!settings.check_hyphens && starts_with_ace_prefix(result)) ||
-        !std::all_of(result.begin(), result.end(),
-                     [&](char32_t c) { return has_valid_status(c, nontransitional); })) {
+    // Below U+0300 every character is a starter that NFC leaves alone.
+    if (ascii || (highest >= 0x300 && !is_nfc(result)) ||
+        (!settings.check_hyphens && starts_with_ace_prefix(result))) {
         return IDNA_ERR_INVALID_ACE;
     }
     size = count;
@@ -320,29 +408,19 @@ template <typename Visit> int32_t for_each_label(std::span<const char32_t> name,
 
 } // namespace
 
-settings settings_of(uint32_t options) {
-    settings settings;
-    settings.transitional = (options & IDNA_TRANSITIONAL) != 0;
-    settings.std3_rules = (options & IDNA_STD3_RULES) != 0;
-    settings.check_hyphens = (options & IDNA_CHECK_HYPHENS) != 0;
-    settings.check_bidi = (options & IDNA_CHECK_BIDI) != 0;
-    settings.check_joiners = (options & IDNA_CHECK_JOINERS) != 0;
-    settings.verify_dns_length = (options & IDNA_VERIFY_DNS_LENGTH) != 0;
-    return settings;
-}
+namespace {
 
-int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
-    // Steps 1 and 2: mapped into one buffer, normalised into the result
-    // where the mapping's output is not known to be in NFC already.
-    char32_t mapped_storage[max_mapped];
-    mapped_text mapped(mapped_storage);
-    bool disallowed = false;
-    if (const int32_t error = map(name, settings, mapped, disallowed)) {
-        return error;
-    }
-    const std::span<const char32_t> mapped_span(mapped_storage, mapped.size());
-    std::size_t normalised_size = mapped.size();
-    const bool normalised_anew = !unicode::is_nfc_quick(mapped_span);
+// Steps 2 to 4 on the mapped name in mapped_storage (mapped_size code
+// points), which they use as working storage.
+int32_t after_mapping(char32_t *mapped_storage, std::size_t mapped_size, const mapping_facts &facts,
+                      const settings &settings, processed &result) {
+    // Step 2: normalised into the result where the mapping's output is not
+    // known to be in NFC already.
+    const bool disallowed = facts.disallowed;
+    const std::span<const char32_t> mapped_span(mapped_storage, mapped_size);
+    std::size_t normalised_size = mapped_size;
+    // Below U+0300 every character is a starter that NFC leaves alone.
+    const bool normalised_anew = facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
     if (normalised_anew) {
         normalised_size = unicode::to_nfc(mapped_span, result.text, max_mapped);
         if (normalised_size == unicode::no_room) {
@@ -362,17 +440,21 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
     // a label that does not decode stays in ACE form.
     result.size = 0;
     result.labels = 0;
+    char32_t highest = facts.highest; // of the result, decoded labels and all
     for_each_label(std::span<const char32_t>(mapped_storage, normalised_size),
                    [&](std::span<const char32_t> label, bool last) -> int32_t {
                        char32_t *const at = result.text + result.size;
                        std::size_t size = label.size();
                        int32_t error = IDNA_ERR_OK;
+                       bool joiners = facts.joiner;
                        if (starts_with_ace_prefix(label)) {
                            error = decode_ace_label(label, settings, at, size);
                            if (error != IDNA_ERR_OK) {
                                std::copy(label.begin(), label.end(), at);
                                size = label.size();
                            }
+                           highest = std::max(highest, *std::max_element(at, at + size));
+                           joiners = true;
                        } else {
                            std::copy(label.begin(), label.end(), at);
                            if (check_status &&
@@ -384,7 +466,7 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
                            }
                        }
                        if (error == IDNA_ERR_OK) {
-                           error = check_label({at, size}, settings);
+                           error = check_label({at, size}, settings, joiners);
                        }
                        result.errors[result.labels++] = static_cast<uint8_t>(error);
                        result.size += size;
@@ -395,7 +477,7 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
                    });
 
     const std::span<const char32_t> unicode_name = result.code_points();
-    if (settings.check_bidi && is_bidi_domain(unicode_name)) {
+    if (settings.check_bidi && highest >= 0x0590 && is_bidi_domain(unicode_name)) {
         std::size_t index = 0;
         for_each_label(unicode_name, [&](std::span<const char32_t> label, bool) {
             uint8_t &error = result.errors[index++];
@@ -423,6 +505,45 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
         });
     }
     return IDNA_ERR_OK;
+}
+
+} // namespace
+
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
+    char32_t mapped_storage[max_mapped];
+    mapped_text mapped(mapped_storage);
+    mapping_facts facts;
+    if (const int32_t error = map(name, settings, mapped, facts)) {
+        return error;
+    }
+    return after_mapping(mapped_storage, mapped.size(), facts, settings, result);
+}
+
+int32_t process_ascii(std::string_view name, const settings &settings, processed &result) {
+    if (name.size() > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    char32_t mapped_storage[max_mapped];
+    mapping_facts facts;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        switch (ascii_kinds[c]) {
+        case ascii_control:
+            return IDNA_ERR_CONTROL_CHARACTER;
+        case ascii_upper:
+            mapped_storage[i] = c | 0x20;
+            break;
+        case ascii_std3:
+            facts.disallowed |= settings.std3_rules;
+            mapped_storage[i] = c;
+            break;
+        default:
+            mapped_storage[i] = c;
+            break;
+        }
+    }
+    facts.highest = 0x7F;
+    return after_mapping(mapped_storage, name.size(), facts, settings, result);
 }
 
 int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,
@@ -518,86 +639,86 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
 
 bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
                  uint32_t capacity, uint32_t &length, int32_t &error) {
-    // The errors in the order the steps find them: the mapping's over the
-    // whole name, then each label's, then the empty labels, then (to ACE)
-    // the lengths.
-    bool control = false;
-    int32_t mapping_error = IDNA_ERR_OK;
+    // One pass over the bytes: most are of no kind (small letters, digits,
+    // hyphens) and cost a load and a test; the others are noted, and each
+    // label is looked at where it ends. The errors are then given in the
+    // order the steps find them: a control character, the mapping's, each
+    // label's, the empty labels, and (to ACE) the lengths.
+    uint8_t kinds = 0;
     int32_t label_error = IDNA_ERR_OK;
-    int32_t empty_error = IDNA_ERR_OK;
-    int32_t length_error = IDNA_ERR_OK;
-    std::size_t size = 0;
+    bool empty = false;
+    bool too_long = false;
     std::size_t label_start = 0;
-    std::size_t name_length = 0;
+    std::size_t name_length = 0; // without a final root dot
+    std::size_t size = 0;
+    const auto ace_label_at = [name](std::size_t at) {
+        return (name[at] | 0x20) == 'x' && (name[at + 1] | 0x20) == 'n' && name[at + 2] == '-' &&
+               name[at + 3] == '-';
+    };
+    if (ace_label_at(0)) {
+        return false;
+    }
     for (;; ++size) {
         const auto byte = static_cast<unsigned char>(name[size]);
-        if (byte >= 0x80) {
-            return false;
-        }
-        if (byte == '.' || byte == '\0') {
-            const std::size_t label_size = size - label_start;
-            const char *label = name + label_start;
-            if (label_size >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
-                label[2] == '-' && label[3] == '-') {
-                return false;
-            }
-            if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
-                ((label_size >= 4 && label[2] == '-' && label[3] == '-') || label[0] == '-' ||
-                 label[label_size - 1] == '-')) {
-                label_error = IDNA_ERR_HYPHENS;
-            }
-            const bool root = byte == '\0' && label_size == 0 && size != 0;
-            if (label_size == 0 && !root && empty_error == IDNA_ERR_OK) {
-                empty_error = IDNA_ERR_EMPTY_LABEL;
-            }
-            if (label_size > max_dns_label && length_error == IDNA_ERR_OK) {
-                length_error = IDNA_ERR_DNS_LENGTH;
-            }
-            if (!root) {
-                name_length = size;
-            }
-            if (byte == '\0') {
-                break;
-            }
-            label_start = size + 1;
+        const uint8_t kind = byte_kinds[byte];
+        if (kind == 0) {
             continue;
         }
-        // A control character anywhere ends the mapping; a disallowed
-        // character is its error unless one follows.
-        if (is_control(byte)) {
-            control = true;
-        } else if (settings.std3_rules && !is_ldh(byte) && !(byte >= 'A' && byte <= 'Z')) {
-            mapping_error = IDNA_ERR_DISALLOWED;
+        if ((kind & kind_end) == 0) {
+            if ((kind & kind_high) != 0) {
+                return false;
+            }
+            kinds |= kind;
+            continue;
+        }
+        const std::size_t label_size = size - label_start;
+        const char *const label = name + label_start;
+        if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
+            ((label_size >= 4 && label[2] == '-' && label[3] == '-') || label[0] == '-' ||
+             label[label_size - 1] == '-')) {
+            label_error = IDNA_ERR_HYPHENS;
+        }
+        const bool root = byte == '\0' && label_size == 0 && size != 0;
+        empty |= label_size == 0 && !root;
+        too_long |= label_size > max_dns_label;
+        if (!root) {
+            name_length = size;
+        }
+        if (byte == '\0') {
+            break;
+        }
+        label_start = size + 1;
+        if (ace_label_at(label_start)) {
+            return false;
         }
     }
-    if (name_length > max_dns_name && length_error == IDNA_ERR_OK) {
-        length_error = IDNA_ERR_DNS_LENGTH;
-    }
+    too_long |= name_length > max_dns_name;
     if (size > max_input) {
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
         return true;
     }
-    error = control ? IDNA_ERR_CONTROL_CHARACTER : mapping_error;
-    if (error == IDNA_ERR_OK) {
-        error = label_error;
+    error = (kinds & kind_control) != 0                        ? IDNA_ERR_CONTROL_CHARACTER
+            : settings.std3_rules && (kinds & kind_std3) != 0  ? IDNA_ERR_DISALLOWED
+            : label_error != IDNA_ERR_OK                       ? label_error
+            : settings.verify_dns_length && empty              ? IDNA_ERR_EMPTY_LABEL
+            : settings.verify_dns_length && to_ace && too_long ? IDNA_ERR_DNS_LENGTH
+                                                               : IDNA_ERR_OK;
+    if (error != IDNA_ERR_OK) {
+        return true;
     }
-    if (error == IDNA_ERR_OK && settings.verify_dns_length) {
-        error = empty_error;
-        if (error == IDNA_ERR_OK && to_ace) {
-            error = length_error;
+    if (size + 1 > capacity) {
+        error = IDNA_ERR_NO_ROOM;
+        return true;
+    }
+    if ((kinds & kind_upper) != 0) {
+        for (std::size_t i = 0; i <= size; ++i) {
+            const auto byte = static_cast<unsigned char>(name[i]);
+            out[i] = static_cast<char>((byte_kinds[byte] & kind_upper) != 0 ? byte | 0x20 : byte);
         }
+    } else if (out != name) {
+        std::memcpy(out, name, size + 1);
     }
-    if (error == IDNA_ERR_OK) {
-        if (size + 1 > capacity) {
-            error = IDNA_ERR_NO_ROOM;
-        } else {
-            for (std::size_t i = 0; i <= size; ++i) {
-                const auto byte = static_cast<unsigned char>(name[i]);
-                out[i] = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte | 0x20 : byte);
-            }
-            length = static_cast<uint32_t>(size);
-        }
-    }
+    length = static_cast<uint32_t>(size);
     return true;
 }
 

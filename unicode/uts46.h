@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace idna::uts46 {
 
@@ -27,7 +28,16 @@ struct settings {
 };
 
 // The settings of IDNA_UTS46 and its check bits.
-settings settings_of(uint32_t options);
+constexpr settings settings_of(uint32_t options) {
+    settings settings;
+    settings.transitional = (options & IDNA_TRANSITIONAL) != 0;
+    settings.std3_rules = (options & IDNA_STD3_RULES) != 0;
+    settings.check_hyphens = (options & IDNA_CHECK_HYPHENS) != 0;
+    settings.check_bidi = (options & IDNA_CHECK_BIDI) != 0;
+    settings.check_joiners = (options & IDNA_CHECK_JOINERS) != 0;
+    settings.verify_dns_length = (options & IDNA_VERIFY_DNS_LENGTH) != 0;
+    return settings;
+}
 
 // A name processed up to ToASCII: the Unicode form of the name, its labels
 // separated by U+002E, each ACE label decoded (or, where that failed, as
@@ -49,6 +59,10 @@ struct processed {
 // _LEADING_MARK, _JOINERS, _BIDI, _EMPTY_LABEL (with VerifyDnsLength) or
 // _NAME_TOO_LONG when the mapping does not fit the working storage.
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result);
+
+// The same for a name of ASCII bytes (below 0x80) in a code page in which
+// they are ASCII characters.
+int32_t process_ascii(std::string_view name, const settings &settings, processed &result);
 
 // ToASCII of a processed name: each label with a code point beyond ASCII as
 // "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the

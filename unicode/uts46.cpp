@@ -565,51 +565,51 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     const int32_t error =
         for_each_label(name, [&](std::span<const char32_t> label, bool last) -> int32_t {
             std::size_t size = label.size();
-            if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
+            // The label as the codec takes it, and whether it is ASCII.
+            uint32_t code_points[max_mapped];
+            char32_t any = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                code_points[i] = label[i];
+                any |= label[i];
+            }
+            if (any < 0x80) {
                 if (measure && size > max_dns_label) {
                     return IDNA_ERR_DNS_LENGTH;
                 }
                 no_room = no_room || size > capacity - written;
                 if (!no_room) {
-                    std::transform(label.begin(), label.end(), out + written,
-                                   [](char32_t c) { return static_cast<char>(c); });
+                    for (std::size_t i = 0; i < size; ++i) {
+                        out[written + i] = static_cast<char>(code_points[i]);
+                    }
                     written += size;
                 }
             } else {
-                uint32_t code_points[max_mapped];
-                std::copy(label.begin(), label.end(), code_points);
-                const auto count = static_cast<uint32_t>(label.size());
-                if (measure) {
-                    // At most 63 bytes, apart first.
-                    char text[max_dns_label];
-                    uint32_t text_length = max_dns_label - ace_prefix.size();
-                    const int status =
-                        punycode_encode(count, code_points, nullptr, &text_length, text);
-                    if (status == PUNYCODE_BIG_OUTPUT) {
-                        return IDNA_ERR_DNS_LENGTH;
-                    }
-                    if (status != PUNYCODE_SUCCESS) {
-                        return status + 2;
-                    }
-                    add(ace_prefix.data(), ace_prefix.size());
-                    add(text, text_length);
-                    size = ace_prefix.size() + text_length;
+                const auto count = static_cast<uint32_t>(size);
+                // With the DNS's limit the text goes straight into out where
+                // the longest label fits, else apart first.
+                const std::size_t room = no_room ? 0 : capacity - written;
+                const bool direct = !measure || room >= max_dns_label;
+                char apart[max_dns_label];
+                char *const text = direct ? out + written : apart;
+                const std::size_t text_room = measure ? max_dns_label : room;
+                if (text_room < ace_prefix.size()) {
+                    return IDNA_ERR_NO_ROOM; // (only without the DNS's limit)
+                }
+                std::memcpy(text, ace_prefix.data(), ace_prefix.size());
+                uint32_t text_length = static_cast<uint32_t>(text_room - ace_prefix.size());
+                const int status = punycode_encode(count, code_points, nullptr, &text_length,
+                                                   text + ace_prefix.size());
+                if (status == PUNYCODE_BIG_OUTPUT) {
+                    return measure ? IDNA_ERR_DNS_LENGTH : IDNA_ERR_NO_ROOM;
+                }
+                if (status != PUNYCODE_SUCCESS) {
+                    return status + 2;
+                }
+                size = ace_prefix.size() + text_length;
+                if (direct) {
+                    written += size;
                 } else {
-                    if (no_room || capacity - written < ace_prefix.size()) {
-                        return IDNA_ERR_NO_ROOM;
-                    }
-                    std::memcpy(out + written, ace_prefix.data(), ace_prefix.size());
-                    uint32_t text_length =
-                        static_cast<uint32_t>(capacity - written - ace_prefix.size());
-                    const int status = punycode_encode(count, code_points, nullptr, &text_length,
-                                                       out + written + ace_prefix.size());
-                    if (status == PUNYCODE_BIG_OUTPUT) {
-                        return IDNA_ERR_NO_ROOM;
-                    }
-                    if (status != PUNYCODE_SUCCESS) {
-                        return status + 2;
-                    }
-                    written += ace_prefix.size() + text_length;
+                    add(apart, size);
                 }
             }
             name_length += size;

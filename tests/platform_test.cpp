@@ -200,7 +200,10 @@ TEST(CodePage, WholeLabelsToCodePointsAsCharacterByCharacter) {
     EXPECT_GE(tested, 5);
 }
 
-TEST(CodePage, WholeLabelsFromCodePointsAsCharacterByCharacter) {
+using from_code_points = uint32_t (*)(const platform_codepage &, const uint32_t *, uint32_t, char *,
+                                      std::size_t, uint8_t *, std::size_t &);
+
+void expect_whole_labels_as_character_by_character(from_code_points convert) {
     // Every code point of the first plane, characters above it, surrogates
     // and numbers beyond Unicode, 48 at a time.
     std::vector<uint32_t> code_points;
@@ -227,10 +230,10 @@ TEST(CodePage, WholeLabelsFromCodePointsAsCharacterByCharacter) {
             uint8_t sizes[48];
             std::size_t whole_written = 0;
             std::size_t each_written = 0;
-            const uint32_t whole_done = platform_from_code_points(
-                code_page, &code_points[at], count, whole, limit, nullptr, whole_written);
-            const uint32_t each_done = platform_from_code_points(code_page, &code_points[at], count,
-                                                                 each, limit, sizes, each_written);
+            const uint32_t whole_done =
+                convert(code_page, &code_points[at], count, whole, limit, nullptr, whole_written);
+            const uint32_t each_done =
+                convert(code_page, &code_points[at], count, each, limit, sizes, each_written);
             ASSERT_EQ(whole_done, each_done) << number << " U+" << std::hex << code_points[at];
             ASSERT_EQ(std::string(whole, whole_written), std::string(each, each_written))
                 << number << " U+" << std::hex << code_points[at];
@@ -242,6 +245,145 @@ TEST(CodePage, WholeLabelsFromCodePointsAsCharacterByCharacter) {
         }
     }
     EXPECT_GE(tested, 5);
+}
+
+TEST(CodePage, WholeLabelsFromCodePointsAsCharacterByCharacter) {
+    expect_whole_labels_as_character_by_character(platform_from_code_points);
+}
+
+TEST(CodePage, WholeLabelsFromCodePointsExactlyAsCharacterByCharacter) {
+    expect_whole_labels_as_character_by_character(platform_from_code_points_exact);
+}
+
+// The exact conversion stops before the first code point that the code page
+// cannot write as itself, where the other writes '?' (or a look-alike of
+// Windows' "best fit", which neither asks for) and goes on.
+TEST(CodePage, ExactConversionStopsBeforeWhatTheCodePageLacks) {
+    struct Case {
+        uint32_t code_page;
+        std::vector<uint32_t> code_points;
+        std::string exact; // the bytes before the stop
+        std::string other;
+    };
+    const Case cases[] = {
+        {1252, {'a', 0x4E00, 'b'}, "a", "a?b"},
+        {1252, {'a', 0xFF47, 'b'}, "a", "a?b"}, // fullwidth g
+        {1252, {'a', 0x0101, 'b'}, "a", "a?b"}, // a with macron
+        {1252, {0xE9, 0x1F600}, "\xE9", "\xE9??"},
+        {1252, {0xE9, 0xD800}, "\xE9", "\xE9?"},
+        {1252, {0xE9, 0x110000}, "\xE9", "\xE9?"},
+        {1252, {0xE9, 0x81}, "\xE9", "\xE9?"},   // a byte 1252 leaves undefined
+        {1255, {0x5D0, 0x5BA}, "\xE0", "\xE0?"}, // iconv's 1255 has no holam haser
+        {20127, {'a', 0xAE}, "a", "a?"},
+        {932, {0x3042, 0x20AC}, "\x82\xA0", "\x82\xA0?"},
+        {936, {0x4E00, 0xE000}, "\xD2\xBB", "\xD2\xBB?"}, // private use
+        {65001,
+         {0xE9, 0xDC00, 'a'},
+         "\xC3\xA9",
+         "\xC3\xA9\xEF\xBF\xBD"
+         "a"},
+        {65001, {0x10FFFF, 0x110000}, "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF\xEF\xBF\xBD"},
+    };
+    for (const Case &c : cases) {
+        platform_codepage code_page;
+        if (!platform_codepage_get(c.code_page, code_page)) {
+            continue; // Wine 8 lists no 65001
+        }
+        const auto count = static_cast<uint32_t>(c.code_points.size());
+        for (const bool by_character : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.code_page << " " << c.exact << " " << by_character);
+            uint8_t sizes[8];
+            char out[32];
+            std::size_t written = 0;
+            const uint32_t done =
+                platform_from_code_points_exact(code_page, c.code_points.data(), count, out, 16,
+                                                by_character ? sizes : nullptr, written);
+            EXPECT_LT(done, count);
+            EXPECT_EQ(std::string(out, written), c.exact);
+            EXPECT_EQ(platform_last_error(), no_unicode_translation);
+            EXPECT_EQ(platform_from_code_points(code_page, c.code_points.data(), count, out, 16,
+                                                by_character ? sizes : nullptr, written),
+                      count);
+            EXPECT_EQ(std::string(out, written), c.other);
+        }
+    }
+}
+
+// A whole name at once: 1024 bytes in, 4096 code points out, in one call and
+// character by character alike, nothing cut.
+TEST(CodePage, WholeNamesBothWays) {
+    struct Case {
+        uint32_t code_page;
+        std::string unit; // some characters, ending in a dot
+    };
+    const Case cases[] = {
+        {1252, "b\xFC"
+               "cher."},
+        {932, "\x93\xFA\x96\x7B"
+              "a."}, // Japanese, a trail byte below 0x80
+        {950, "\xA4\xA4\xA4\xE5."},
+        {65001, "\xC3\xBC\xE4\xB8\x80\xF0\x9F\x98\x80."}, // one, two and four code units
+    };
+    for (const Case &c : cases) {
+        platform_codepage code_page;
+        if (!platform_codepage_get(c.code_page, code_page)) {
+            continue; // Wine 8 lists no 65001
+        }
+        SCOPED_TRACE(c.code_page);
+        std::string name;
+        while (name.size() + c.unit.size() <= 1024) {
+            name += c.unit;
+        }
+        name.resize(1024, 'x');
+        std::vector<uint32_t> whole(name.size());
+        std::vector<uint32_t> each(name.size());
+        std::vector<uint8_t> sizes(name.size());
+        std::size_t whole_used = 0;
+        std::size_t each_used = 0;
+        const uint32_t whole_count = platform_to_code_points(code_page, name.data(), name.size(),
+                                                             whole.data(), nullptr, whole_used);
+        const uint32_t each_count = platform_to_code_points(code_page, name.data(), name.size(),
+                                                            each.data(), sizes.data(), each_used);
+        ASSERT_EQ(whole_used, name.size());
+        ASSERT_EQ(each_used, name.size());
+        ASSERT_EQ(whole_count, each_count);
+        whole.resize(whole_count);
+        each.resize(each_count);
+        ASSERT_TRUE(whole == each);
+
+        // Four times the code points, back in both ways.
+        std::vector<uint32_t> code_points;
+        std::string expected;
+        while (code_points.size() < 4096) {
+            code_points.insert(code_points.end(), whole.begin(), whole.end());
+            expected += name;
+        }
+        code_points.resize(4096);
+        const auto count = static_cast<uint32_t>(code_points.size());
+        std::vector<uint8_t> out_sizes(count);
+        const std::size_t limit = 4 * 4096;
+        for (const from_code_points convert :
+             {platform_from_code_points, platform_from_code_points_exact}) {
+            for (const bool by_character : {false, true}) {
+                std::string out(limit + platform_max_character_size, '\0');
+                std::size_t written = 0;
+                ASSERT_EQ(convert(code_page, code_points.data(), count, out.data(), limit,
+                                  by_character ? out_sizes.data() : nullptr, written),
+                          count)
+                    << by_character;
+                out.resize(written);
+                std::vector<uint32_t> back(written);
+                std::size_t used = 0;
+                const uint32_t back_count = platform_to_code_points(
+                    code_page, out.data(), out.size(), back.data(), nullptr, used);
+                ASSERT_EQ(used, written);
+                back.resize(back_count);
+                EXPECT_TRUE(back == code_points) << by_character;
+                EXPECT_TRUE(out == expected.substr(0, written)) << by_character;
+            }
+        }
+    }
 }
 
 std::vector<uint32_t> listed;

@@ -271,9 +271,10 @@ std::size_t decode_one(const converter &with, const char *bytes, std::size_t len
     return 0;
 }
 
-// One character as count (1 or 2) code units into bytes[0..capacity), as
-// platform_from_code_points writes it: a character the code page lacks
-// becomes its default character. The number of bytes, 0 on failure.
+// One character, a code unit or a surrogate pair (count 1 or 2), into
+// bytes[0..capacity), as platform_from_code_points writes it: a character
+// the code page lacks becomes its default character. The number of bytes,
+// 0 on failure.
 int encode_one(const converter &with, const wchar_t *units, int count, char *bytes,
                std::size_t capacity) {
     if (with.differences != nullptr) {
@@ -640,6 +641,20 @@ std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int 
     }
     wchar_t wide[2];
     std::copy_n(units, count, wide);
-    const int written = encode_one(converter_of(code_page), wide, count, bytes, capacity);
-    return written > 0 ? static_cast<std::size_t>(written) : 0;
+    const converter with = converter_of(code_page);
+    if (count == 1 || is_surrogate_pair(wide)) {
+        const int written = encode_one(with, wide, count, bytes, capacity);
+        return written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+    // Two units that make no pair are two characters; with no room left
+    // for the second the system would only measure it.
+    const int first = encode_one(with, wide, 1, bytes, capacity);
+    if (first > 0 && static_cast<std::size_t>(first) == capacity) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const int second = first > 0 ? encode_one(with, wide + 1, 1, bytes + first,
+                                              capacity - static_cast<std::size_t>(first))
+                                 : 0;
+    return second > 0 ? static_cast<std::size_t>(first + second) : 0;
 }

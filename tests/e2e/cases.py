@@ -382,6 +382,16 @@ CASES += [
     # the system's words)
     idna(["-c", "932"], 1252, "\nxn--r8jz45g\n", 1, failed((1, "{no_translation}")),
          stdin=b"\x81.example\n\x97\xe1\x82\xa6\n"),
+    # a high byte is never taken as a character below 0x80 (US-ASCII), nor a
+    # byte that the code page leaves undefined as the control character of
+    # its number
+    idna(["-c", "20127"], 1252, "\n\nplain\n", 1,
+         failed((1, "{no_translation}"), (2, "{no_translation}")),
+         stdin=b"evil\xaecom\n\xa0.example\nplain\n"),
+    idna(["-c", "1252"], 1252, "\nxn--bcher-kva\n", 1, failed((1, "{no_translation}")),
+         stdin=b"a\x81b\nb\xfccher\n"),
+    # and the way back writes such a character as '?' (alef, holam haser)
+    idna(["-f", "-c", "1255", "xn--idb7b.example"], 1252, b"\xe0?.example\n"),
     # the encoder writes a control character as a line feed; a CR would end
     # the output line: neither is written
     idna([], 1252, "\n\nok\n", 1,

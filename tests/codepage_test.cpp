@@ -1,0 +1,245 @@
+// What every code page that both builds know takes and writes, the same on
+// both: each byte alone as iconv tells it (tests/codepages/tables.h), the
+// pairs of bytes of the double-byte code pages, and every code point of the
+// first plane through the exact conversion.
+#include "platform/platform.h"
+#include "tests/codepages/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t no_unicode_translation = 1113;
+constexpr uint32_t none = 0xFFFFFFFF;
+
+// The code point of each byte alone as the table tells it, none for no
+// character.
+std::vector<uint32_t> expected_bytes(const codepage_tables::single_bytes &table) {
+    std::vector<uint32_t> code_points;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const std::string group(table.bytes + 4 * byte, 4);
+        code_points.push_back(
+            group == "----" ? none : static_cast<uint32_t>(std::stoul(group, nullptr, 16)));
+    }
+    return code_points;
+}
+
+// Wine 8 lists neither 54936 nor 65001 and lacks four of the ISO 8859 code
+// pages; everywhere else every code page of the tables is there.
+bool known(uint32_t number, platform_codepage &code_page) {
+    return platform_codepage_get(number, code_page);
+}
+
+TEST(CodePages, EachByteAloneAsTheTablesTell) {
+    int tested = 0;
+    for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
+        platform_codepage code_page;
+        if (!known(table.number, code_page)) {
+            continue;
+        }
+        ++tested;
+        const std::vector<uint32_t> expected = expected_bytes(table);
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            SCOPED_TRACE(testing::Message()
+                         << "code page " << table.number << ", byte 0x" << std::hex << byte);
+            const char in = static_cast<char>(byte);
+            uint32_t code_point = none;
+            std::size_t used = 9;
+            const uint32_t count =
+                platform_to_code_points(code_page, &in, 1, &code_point, nullptr, used);
+            if (expected[byte] == none) {
+                EXPECT_EQ(count, 0u);
+                EXPECT_EQ(used, 0u);
+                EXPECT_EQ(platform_last_error(), no_unicode_translation);
+                continue;
+            }
+            ASSERT_EQ(count, 1u);
+            EXPECT_EQ(used, 1u);
+            EXPECT_EQ(code_point, expected[byte]);
+            // A high byte never stands for a character below 0x80.
+            EXPECT_TRUE(byte < 0x80 || code_point >= 0x80);
+        }
+    }
+    EXPECT_GE(tested, 43);
+}
+
+// All the characters of one byte in one label, through the whole-label
+// conversion and character by character; and a byte of no character stops
+// the label there.
+TEST(CodePages, BytesOfOneLabelAsTheTablesTell) {
+    int tested = 0;
+    for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
+        platform_codepage code_page;
+        if (!known(table.number, code_page)) {
+            continue;
+        }
+        ++tested;
+        SCOPED_TRACE(testing::Message() << "code page " << table.number);
+        const std::vector<uint32_t> expected = expected_bytes(table);
+        std::string label;
+        std::vector<uint32_t> wanted;
+        for (unsigned byte = 1; byte < 256; ++byte) {
+            if (expected[byte] != none) {
+                label += static_cast<char>(byte);
+                wanted.push_back(expected[byte]);
+            }
+        }
+        for (const bool by_character : {false, true}) {
+            std::vector<uint32_t> code_points(label.size());
+            std::vector<uint8_t> sizes(label.size());
+            std::size_t used = 0;
+            const uint32_t count =
+                platform_to_code_points(code_page, label.data(), label.size(), code_points.data(),
+                                        by_character ? sizes.data() : nullptr, used);
+            EXPECT_EQ(used, label.size()) << by_character;
+            code_points.resize(count);
+            EXPECT_EQ(code_points, wanted) << by_character;
+        }
+        for (unsigned byte = 0x80; byte < 256; ++byte) {
+            if (expected[byte] != none) {
+                continue;
+            }
+            // After "ab": a lead byte may take the next byte as its trail.
+            const std::string stopped = std::string("ab") + static_cast<char>(byte);
+            uint32_t code_points[3];
+            std::size_t used = 0;
+            EXPECT_EQ(platform_to_code_points(code_page, stopped.data(), stopped.size(),
+                                              code_points, nullptr, used),
+                      2u)
+                << std::hex << byte;
+            EXPECT_EQ(used, 2u) << std::hex << byte;
+            EXPECT_EQ(platform_last_error(), no_unicode_translation) << std::hex << byte;
+        }
+    }
+    EXPECT_GE(tested, 43);
+}
+
+// The code points of the pairs of bytes of a double-byte code page, walked
+// as the tables' digests are: the pairs that make one character.
+struct pair_walk {
+    codepage_tables::lead_pairs leads[128];
+    std::vector<uint32_t> code_points;
+};
+
+pair_walk walk_pairs(const platform_codepage &code_page) {
+    pair_walk walk{};
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+        uint32_t digest = 0x811C9DC5u;
+        uint16_t count = 0;
+        for (unsigned trail = 0; trail < 0x100; ++trail) {
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            uint32_t code_points[2];
+            std::size_t used = 0;
+            if (platform_to_code_points(code_page, pair, 2, code_points, nullptr, used) != 1 ||
+                used != 2) {
+                continue;
+            }
+            ++count;
+            for (const uint32_t value :
+                 {trail, code_points[0] & 0xFFu, code_points[0] >> 8 & 0xFFu}) {
+                digest = (digest ^ value) * 0x01000193u;
+            }
+            walk.code_points.push_back(code_points[0]);
+        }
+        walk.leads[lead - 0x80] = {count, digest};
+    }
+    return walk;
+}
+
+TEST(CodePages, PairsOfBytesAsTheTablesTell) {
+    int tested = 0;
+    for (const codepage_tables::double_bytes &table : codepage_tables::doubles) {
+        platform_codepage code_page;
+        ASSERT_TRUE(known(table.number, code_page)) << table.number;
+        ++tested;
+        const pair_walk walk = walk_pairs(code_page);
+        for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+            EXPECT_EQ(walk.leads[lead - 0x80].count, table.leads[lead - 0x80].count)
+                << table.number << " lead 0x" << std::hex << lead;
+            EXPECT_EQ(walk.leads[lead - 0x80].digest, table.leads[lead - 0x80].digest)
+                << table.number << " lead 0x" << std::hex << lead;
+        }
+        for (const uint32_t code_point : walk.code_points) {
+            ASSERT_GE(code_point, 0x80u) << table.number;
+        }
+    }
+    EXPECT_EQ(tested, 4);
+}
+
+// Every code point of the first plane through the exact conversion: written
+// exactly when some byte or pair of bytes of the code page is that
+// character (in UTF-8 every one but the surrogates; GB18030's characters of
+// four bytes are not in the tables, so there only the second half holds),
+// and then as bytes that turn back into it alone.
+TEST(CodePages, ExactlyTheCharactersOfTheCodePageAreWritten) {
+    int tested = 0;
+    for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
+        platform_codepage code_page;
+        if (!known(table.number, code_page)) {
+            continue;
+        }
+        ++tested;
+        SCOPED_TRACE(testing::Message() << "code page " << table.number);
+        auto characters = std::make_unique<std::bitset<0x10000>>();
+        const bool every = table.number == 65001;
+        const bool unknown = table.number == 54936;
+        for (const uint32_t code_point : expected_bytes(table)) {
+            if (code_point != none) {
+                characters->set(code_point);
+            }
+        }
+        for (const codepage_tables::double_bytes &pairs : codepage_tables::doubles) {
+            if (pairs.number == table.number) {
+                for (const uint32_t code_point : walk_pairs(code_page).code_points) {
+                    characters->set(code_point);
+                }
+            }
+        }
+        int written_count = 0;
+        for (uint32_t code_point = 0; code_point < 0x10000; ++code_point) {
+            char out[8];
+            uint8_t size = 0;
+            std::size_t written = 0;
+            const uint32_t done =
+                platform_from_code_points_exact(code_page, &code_point, 1, out, 4, &size, written);
+            // The same through the whole-label way.
+            char whole[8];
+            std::size_t whole_written = 0;
+            ASSERT_EQ(platform_from_code_points_exact(code_page, &code_point, 1, whole, 4, nullptr,
+                                                      whole_written),
+                      done)
+                << std::hex << code_point;
+            ASSERT_EQ(std::string(whole, whole_written), std::string(out, written));
+            const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+            const bool wanted = every ? !surrogate : characters->test(code_point);
+            if (!unknown && done != static_cast<uint32_t>(wanted)) {
+                ADD_FAILURE() << "U+" << std::hex << code_point << (wanted ? " not" : "")
+                              << " written";
+                continue;
+            }
+            if (done == 0) {
+                EXPECT_EQ(written, 0u);
+                EXPECT_EQ(platform_last_error(), no_unicode_translation);
+                continue;
+            }
+            ++written_count;
+            ASSERT_EQ(written, size);
+            uint32_t back[4];
+            std::size_t used = 0;
+            ASSERT_EQ(platform_to_code_points(code_page, out, written, back, nullptr, used), 1u)
+                << std::hex << code_point;
+            ASSERT_EQ(used, written);
+            ASSERT_EQ(back[0], code_point);
+        }
+        EXPECT_GE(written_count, 128);
+    }
+    EXPECT_GE(tested, 43);
+}
+
+} // namespace

@@ -365,8 +365,11 @@ TEST(Uts46, OptionsAndLimits) {
     for (int i = 0; i < 250; ++i) {
         ligatures += "\xef\xb7\xba";
     }
-    EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 65001, url, ligatures, 4096).error,
-              IDNA_ERR_NAME_TOO_LONG);
+    platform_codepage utf8{};
+    if (platform_codepage_get(65001, utf8)) { // not under Wine 8
+        EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 65001, url, ligatures, 4096).error,
+                  IDNA_ERR_NAME_TOO_LONG);
+    }
 }
 
 // Nothing is written at or past the capacity; a result that fits exactly

@@ -746,12 +746,23 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
     };
     switch (state.route) {
     case codepage_route::utf8:
+        // Every scalar value is itself, and its bytes need no round trip.
         return encode_all(
             code_points, count, out, limit, sizes, written,
             [](uint32_t code_point) {
                 return code_point < 0x80 ? static_cast<int>(code_point) : -1;
             },
-            exact);
+            [](uint32_t code_point, char *at) {
+                if (code_point < 0x80) {
+                    *at = static_cast<char>(code_point);
+                    return std::size_t{1};
+                }
+                if (!is_scalar_value(code_point)) {
+                    set_last_error(error_no_unicode_translation);
+                    return std::size_t{0};
+                }
+                return utf8_encode(code_point, at);
+            });
     case codepage_route::byte_table:
         return encode_all(
             code_points, count, out, limit, sizes, written,

@@ -525,23 +525,17 @@ int32_t process_ascii(std::string_view name, const settings &settings, processed
     }
     char32_t mapped_storage[max_mapped];
     mapping_facts facts;
+    unsigned seen = 0; // a bit for each kind of byte
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        switch (ascii_kinds[c]) {
-        case ascii_control:
-            return IDNA_ERR_CONTROL_CHARACTER;
-        case ascii_upper:
-            mapped_storage[i] = c | 0x20;
-            break;
-        case ascii_std3:
-            facts.disallowed |= settings.std3_rules;
-            mapped_storage[i] = c;
-            break;
-        default:
-            mapped_storage[i] = c;
-            break;
-        }
+        const uint8_t kind = ascii_kinds[c & 0x7F];
+        seen |= 1u << kind;
+        mapped_storage[i] = kind == ascii_upper ? c | 0x20u : c;
     }
+    if ((seen & 1u << ascii_control) != 0) {
+        return IDNA_ERR_CONTROL_CHARACTER;
+    }
+    facts.disallowed = settings.std3_rules && (seen & 1u << ascii_std3) != 0;
     facts.highest = 0x7F;
     return after_mapping(mapped_storage, name.size(), facts, settings, result);
 }

@@ -5,6 +5,7 @@
 #include "idna.h"
 #include "platform/platform.h"
 #include "support/conversions.h"
+#include "unicode/unicode.h"
 #include "unicode/uts46.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,53 @@ TEST(Uts46, FromAceIsExact) {
     EXPECT_EQ(
         IDNA_convert_from_ACE_ex(932, standard, "xn--bcher-kva.example", out, sizeof out, &length),
         IDNA_ERR_SYSTEM);
+}
+
+// The ASCII characters, which the processing takes without the table, as
+// the table has them: with and without the STD3 rules, on both paths.
+TEST(Uts46, AsciiAsTheMappingTableHasIt) {
+    for (char32_t c = 0x20; c < 0x7F; ++c) {
+        if (c == '.') {
+            continue;
+        }
+        SCOPED_TRACE(static_cast<unsigned>(c));
+        const idna::unicode::idna_entry entry = idna::unicode::idna_lookup(c);
+        const std::string name = std::string("a") + static_cast<char>(c) + "b";
+        for (const uint32_t options : {bare, bare | IDNA_STD3_RULES}) {
+            const bool std3 = (options & IDNA_STD3_RULES) != 0;
+            std::string expected = "a";
+            int32_t error = ok;
+            switch (entry.status) {
+            case idna::unicode::idna_status::valid:
+                expected += static_cast<char>(c);
+                break;
+            case idna::unicode::idna_status::mapped:
+                ASSERT_EQ(entry.mapping.size(), 1u);
+                expected += static_cast<char>(entry.mapping[0]);
+                break;
+            case idna::unicode::idna_status::disallowed_std3_valid:
+                error = std3 ? IDNA_ERR_DISALLOWED : ok;
+                expected += static_cast<char>(c);
+                break;
+            default:
+                FAIL() << "an ASCII status the processing does not expect";
+            }
+            expected += "b";
+            // In 1252: the plain ASCII path; an ASCII name with an ACE
+            // label; a name with a character beyond ASCII.
+            for (const char *prefix : {"", "xn--bcher-kva.", "\xfc."}) {
+                const test::ResultR result =
+                    run_ex(IDNA_convert_from_ACE_ex, 1252, options, prefix + name);
+                EXPECT_EQ(result.error, error) << prefix;
+                if (error == ok) {
+                    const std::string shown = *prefix == 'x' ? "b\xfc"
+                                                               "cher."
+                                                             : prefix;
+                    EXPECT_EQ(result.name, shown + expected) << prefix;
+                }
+            }
+        }
+    }
 }
 
 // The shortcut for plain ASCII names gives what the whole processing

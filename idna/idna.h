@@ -232,6 +232,10 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *   IDNA_ERR_BAD_CODEPAGE       the code page is one IDNA_init refuses
  *   IDNA_ERR_SYSTEM             a character the code page cannot convert
  *   IDNA_ERR_NAME_TOO_LONG      the name does not fit the working storage
+ *                               (an ACE form may be longer than the name
+ *                               it came from, and longer than the storage)
+ *   IDNA_ERR_CONTROL_CHARACTER  a C0 or C1 control character or DEL, in the
+ *                               name or in a decoded label
  *   IDNA_ERR_DISALLOWED         a disallowed character, also by the STD3
  *                               rules with IDNA_STD3_RULES
  *   IDNA_ERR_INVALID_ACE        an "xn--" label that is not the valid

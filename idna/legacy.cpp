@@ -11,7 +11,7 @@ namespace {
 
 // Writes the trace lines of the conversions and records the system error
 // behind a failed character, which the lines quote.
-struct tracer {
+struct tracer : idna::core::observer {
     bool detail() const { return trace_on(3); }
 
     void split(const char *name, std::size_t count) {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 include(CMakePackageConfigHelpers)
 # The shared library is the component "runtime", everything a developer
 # builds with is "development" (cmake/packaging.cmake).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages of the installed tree, made with CPack (scripts/package makes them
 # all). On Linux the Debian split: the shared library (libidna<major>), what
 # a developer builds against (libidna-dev: headers, static library, CMake

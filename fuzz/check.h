@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a check that stops the run with a message,
 // so that libFuzzer records the input that broke it, and the count of
 // inputs skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IDNA_convert_from_ACE and IDNA_convert_from_ACE_bounded on arbitrary
 // names, capacities and code pages.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idna command's line loop on arbitrary standard input.
 //
 // Input: a mode byte (bits 0-2: the code page; bit 3: from ACE; bit 4:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IDNA_convert_to_ACE on arbitrary names, capacities and code pages.
 //
 // Input: a mode byte (bits 0-2: the code page; bit 7: trace at level 3),

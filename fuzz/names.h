@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two conversion targets share: the code page of a run, tracing
 // into nowhere, the labels of a name and buffers of an exact size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once on every file of the folders (or on the files)
 // given, in the order of their names, as libFuzzer would hand them over:
 // each in a heap block of exactly its size. A check that fails stops the

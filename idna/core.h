@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions themselves, free of the library's state: each step takes
 // the code page, the name and the output and returns its error code; all
 // working storage is on the stack.

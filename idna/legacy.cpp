@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions of the library's first interface, as a layer of state
 // over the core: the lock, the code page chosen by IDNA_init, the error
 // variables and the trace lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The re-entrant conversions: the core with the code page of the call, no
 // state, no lock and no trace.
 #include "core.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions to and from ACE: code page 1252, multi-byte code pages,
 // capacities and failures.
 #include "idna/internal.h"

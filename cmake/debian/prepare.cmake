@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on the staged Debian packages before it builds them: puts the
 # copyright file and the compressed changelog into each package's
 # /usr/share/doc/<package>, compresses the manual pages, and strips what

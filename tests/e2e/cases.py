@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The table of end-to-end cases and the DNS records they run against.
 
 A case: program, arguments, code page (the locale's, in which operands,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when the shared library exports anything but the public names.
 
 The public names are those the public headers declare, each with the

@@ -10,9 +10,9 @@ install(TARGETS idna_static idna_shared EXPORT idnaTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/idna/idna.h ${PROJECT_SOURCE_DIR}/idna/idna_api.h
-              ${PROJECT_BINARY_DIR}/include/idna_version.h ${PROJECT_SOURCE_DIR}/punycode/punycode.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/idna.h ${PROJECT_SOURCE_DIR}/include/idna_api.h
+              ${PROJECT_SOURCE_DIR}/include/punycode.h ${PROJECT_BINARY_DIR}/include/idna_version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${IDNA_INCLUDE_SUBDIR})
 install(EXPORT idnaTargets NAMESPACE idna:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/idna)
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/idnaConfig.cmake.in

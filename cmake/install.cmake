@@ -28,14 +28,22 @@ if(WIN32)
 else()
     set(IDNA_PC_LIBS_PRIVATE "-pthread")
 endif()
-# Relative to the file, so that an installed tree can be moved (the ZIPs),
-# except in the system's own /usr (the Debian packages), where pkg-config
-# then leaves out the system's directories.
+# The file's prefix is the folder two above it, the libdir's parent, which
+# is the prefix that pkg-config --define-prefix puts in its place when the
+# tree has moved: /usr/lib where the libdir is lib/x86_64-linux-gnu (the
+# Debian packages). Its paths are relative to that folder, so that they
+# come out right both where they were installed and relocated. Outside the
+# system's own /usr the folder itself is given relative to the file, so
+# that an installed tree can be moved without asking (the ZIPs); in /usr
+# it is absolute, and pkg-config then leaves out the system's directories.
+get_filename_component(idna_pc_base ${CMAKE_INSTALL_FULL_LIBDIR} DIRECTORY)
+file(RELATIVE_PATH IDNA_PC_LIBDIR ${idna_pc_base} ${CMAKE_INSTALL_FULL_LIBDIR})
+file(RELATIVE_PATH IDNA_PC_INCLUDEDIR ${idna_pc_base} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    set(IDNA_PC_PREFIX /usr)
+    set(IDNA_PC_PREFIX ${idna_pc_base})
 else()
-    file(RELATIVE_PATH IDNA_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
-    string(REGEX REPLACE "/$" "" IDNA_PC_PREFIX "\${pcfiledir}/${IDNA_PC_PREFIX}")
+    set(IDNA_PC_PREFIX "\${pcfiledir}/../..")
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/idna.pc.in ${PROJECT_BINARY_DIR}/idna.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/idna.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+

@@ -47,3 +47,13 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/idna.pc.in ${PROJECT_BINARY_DIR}/idna.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/idna.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The licences: at the top of the installed tree on Windows (the ZIPs), in
+# the documentation folder elsewhere. They are a component of their own,
+# which the Debian packages leave out: their copyright file holds both.
+if(WIN32)
+    set(idna_licence_dir .)
+else()
+    set(idna_licence_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/LICENSE.Unicode
+        DESTINATION ${idna_licence_dir} COMPONENT licence)

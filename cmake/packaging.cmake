@@ -27,6 +27,8 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEB_COMPONENT_INSTALL ON)
+    # Not the licence files: each package's copyright file has them.
+    set(CPACK_COMPONENTS_ALL runtime development programs)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the codec and the conversions per item on the Public Suffix List
 // and counts the heap allocations of each conversion: the legacy functions
 // and the re-entrant ones, each in one thread and in eight. bench/compare

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times the idna command over a generated input of host names, to ACE and
 back, in code pages 65001 and 1252, against the library's own time per
 conversion of the same names (convert_rate), and compares the command's

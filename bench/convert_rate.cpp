@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's own time per conversion of the names in a file, one per
 // line, for the command benchmark to set the command's time against.
 //

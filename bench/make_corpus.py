@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the benchmark corpus, a C++ include file, from the Public Suffix
 List: the rules with non-ASCII characters (UTF-8) and the plain ASCII ones,
 without wildcards, exceptions and comments."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for Windows with the mingw-w64 toolchain of the processor
 # that the including file sets (i686 or x86_64).
 # The -posix variant of the compiler has std::thread and std::mutex; the

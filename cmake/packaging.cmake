@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages of the installed tree, made with CPack (scripts/package makes them
 # all). On Linux the Debian split: the shared library (libidna<major>), what
 # a developer builds against (libidna-dev: headers, static library, CMake
@@ -26,6 +27,8 @@ if(WIN32)
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEB_COMPONENT_INSTALL ON)
+    # Not the licence files: each package's copyright file has them.
+    set(CPACK_COMPONENTS_ALL runtime development programs)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -44,12 +47,21 @@ characters, and back. It resolves host names through that form.")
     set(idna_runtime_package libidna${PROJECT_VERSION_MAJOR})
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${idna_runtime_package})
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-    # A shlibs file for the packages that link the library (at least this
-    # version), and the ldconfig trigger that Debian wants (CPack's own
-    # ldconfig calls in postinst and postrm come on top).
-    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-    set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers)
+    # The shared library's package: its shlibs and symbols files for the
+    # packages that link it, and the ldconfig trigger, which is all that
+    # Debian wants run. CPack would write ldconfig calls into postinst and
+    # postrm of any package whose shared objects it looks at (for its own
+    # shlibs file or dpkg-shlibdeps), so it looks at none here:
+    # cmake/debian/prepare.cmake makes the shlibs file, the symbols file
+    # (through dpkg-gensymbols, from cmake/debian/libidna1.symbols, failing
+    # on any difference) and the dependencies (through dpkg-shlibdeps) of
+    # the staged library into CPACK_IDNA_CONTROL_DIR.
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_IDNA_CONTROL_DIR ${PROJECT_BINARY_DIR}/debian-control)
+    set(CPACK_IDNA_SYMBOLS ${CMAKE_CURRENT_LIST_DIR}/debian/${idna_runtime_package}.symbols)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/triggers
+        ${CPACK_IDNA_CONTROL_DIR}/shlibs ${CPACK_IDNA_CONTROL_DIR}/symbols)
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
         "IDNA host name conversion and Punycode - shared library
 ${idna_about}

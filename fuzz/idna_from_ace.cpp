@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IDNA_convert_from_ACE and IDNA_convert_from_ACE_bounded on arbitrary
 // names, capacities and code pages.
 //
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         return 0;
     }
     const uint16_t code_page = fuzz::set_up(data[0]);
+    if (code_page == 0) {
+        return 0;
+    }
     const uint32_t slack = data[1] | uint32_t{data[2] & 0x0Fu} << 8;
     const auto *text = reinterpret_cast<const char *>(data + 3);
     const std::string_view name(text, strnlen(text, size - 3));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idna command's line loop on arbitrary standard input.
 //
 // Input: a mode byte (bits 0-2: the code page; bit 3: from ACE; bit 4:
@@ -60,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         return 0;
     }
     const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7))};
+    if (how.code_page == 0) {
+        return 0;
+    }
     const std::string_view input(reinterpret_cast<const char *>(data + 2), size - 2);
 
     memory_io io{input, data[1] == 0 ? SIZE_MAX : data[1], {}, {}};

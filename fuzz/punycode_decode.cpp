@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // punycode_decode on arbitrary text and capacities.
 //
 // Input: a mode byte (bit 0: case flags wanted; bits 1-2: how the next byte

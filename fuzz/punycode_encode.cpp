@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // punycode_encode on arbitrary code points, case flags and capacities.
 //
 // Input: a mode byte (bit 0: case flags given; bits 1-2: bytes per code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lookups of both address families through the ACE form of a name, on the
 // system's getaddrinfo and getnameinfo.
 #include "core.h"

@@ -1,24 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The conversions themselves, free of the library's state: each step takes
 // the code page, the name and the output and returns its error code; all
 // working storage is on the stack.
 //
 // The legacy functions and the re-entrant ones run the same steps and
 // differ only in the observer they pass, which hears of each step: the
-// legacy one writes the trace lines, the re-entrant one is empty and
-// compiles away. An observer provides
-//
-//   bool detail()                      per-character events wanted
-//   split(name, count)                 the name has been cut into labels
-//   to_unicode(bytes, code_point)      a character of a label to encode (detail only)
-//   to_unicode_failed(system_error)    a character did not convert, for this reason
-//   punycode_result(byte)              the encoder wrote a byte above 127
-//   encoded(status, length, text)      a label has been encoded
-//   no_room()                          an ACE label did not fit
-//   converted_to_ace(name, length)     the conversion to ACE succeeded
-//   to_code_page(upper, code_point, bytes)  a decoded code point (detail only)
-//   to_code_page_failed(system_error)  a code point did not convert, for this reason
-//   control_character(code_point)      a decoded label holds a control character
-//   decoded(status, count, text)       a label has been decoded
+// legacy one writes the trace lines, the re-entrant one is the base below
+// and compiles away.
 #pragma once
 
 #include "idna.h"
@@ -34,6 +22,38 @@
 #include <string_view>
 
 namespace idna::core {
+
+// The events of a conversion, each a member that does nothing. An observer
+// derives from it and declares again the members it wants to hear of; the
+// steps are templates on the observer's type and call its members directly,
+// so the calls it leaves alone compile away. A new event is one member here
+// and its calls in the steps.
+struct observer {
+    // Per-character events wanted (to_unicode, to_code_page).
+    static constexpr bool detail() { return false; }
+    // The name has been cut into count labels.
+    void split(const char * /*name*/, std::size_t /*count*/) {}
+    // A character of a label to encode (detail only).
+    void to_unicode(std::string_view /*bytes*/, uint32_t /*code_point*/) {}
+    // A character did not convert, for this reason.
+    void to_unicode_failed(uint32_t /*system_error*/) {}
+    // The encoder wrote a byte above 127.
+    void punycode_result(unsigned char /*byte*/) {}
+    // A label has been encoded.
+    void encoded(int /*status*/, uint32_t /*length*/, const char * /*text*/) {}
+    // An ACE label did not fit.
+    void no_room() {}
+    // The conversion to ACE succeeded.
+    void converted_to_ace(const char * /*name*/, uint32_t /*length*/) {}
+    // A decoded code point (detail only); upper: its case flag.
+    void to_code_page(bool /*upper*/, uint32_t /*code_point*/, std::string_view /*bytes*/) {}
+    // A code point did not convert, for this reason.
+    void to_code_page_failed(uint32_t /*system_error*/) {}
+    // A decoded label holds a control character.
+    void control_character(uint32_t /*code_point*/) {}
+    // A label has been decoded.
+    void decoded(int /*status*/, uint32_t /*count*/, const char * /*text*/) {}
+};
 
 inline constexpr std::size_t max_labels = 8;
 inline constexpr std::size_t max_label_size = 255;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static library's pointers to its public variables under the names
 // that the import library of idna.dll gives them, "__imp_" and the
 // variable's symbol: idna.h declares the variables imported on Windows, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words for the library's error codes.
 #include "internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions with options: without any, the re-entrant ones; with
 // IDNA_UTS46, Unicode's IDNA processing of the whole name between the code
 // page and its ACE form.

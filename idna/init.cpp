@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Initialisation: the choice of code page and the set-up of the lock.
 #include "internal.h"
 

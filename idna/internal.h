@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State and operations shared by the library's source files; not part of
 // the public interface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions of the library's first interface, as a layer of state
 // over the core: the lock, the code page chosen by IDNA_init, the error
 // variables and the trace lines.
@@ -11,7 +12,7 @@ namespace {
 
 // Writes the trace lines of the conversions and records the system error
 // behind a failed character, which the lines quote.
-struct tracer {
+struct tracer : idna::core::observer {
     bool detail() const { return trace_on(3); }
 
     void split(const char *name, std::size_t count) {

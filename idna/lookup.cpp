@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host lookups that convert the name between the code page and ACE.
 #include "internal.h"
 

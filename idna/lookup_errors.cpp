@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words for the error numbers of the address lookups: Winsock's
 // numbers, the same on both builds.
 #include "internal.h"

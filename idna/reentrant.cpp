@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The re-entrant conversions: the core with the code page of the call, no
 // state, no lock and no trace.
 #include "core.h"
@@ -5,21 +6,9 @@
 
 namespace {
 
-// Hears of every step and does nothing; the calls compile away.
-struct silent {
-    static constexpr bool detail() { return false; }
-    void split(const char *, std::size_t) {}
-    void to_unicode(std::string_view, uint32_t) {}
-    void to_unicode_failed(uint32_t) {}
-    void punycode_result(unsigned char) {}
-    void encoded(int, uint32_t, const char *) {}
-    void no_room() {}
-    void converted_to_ace(const char *, uint32_t) {}
-    void to_code_page(bool, uint32_t, std::string_view) {}
-    void to_code_page_failed(uint32_t) {}
-    void control_character(uint32_t) {}
-    void decoded(int, uint32_t, const char *) {}
-};
+// Hears of every step and does nothing: the base's members, whose calls
+// compile away.
+struct silent : idna::core::observer {};
 
 } // namespace
 

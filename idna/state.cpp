@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's process-wide state and its trace step.
 #include "internal.h"
 

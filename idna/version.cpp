@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version of the library itself, as the headers it was built with
 // give it.
 #include "idna.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Name resolution and network start-up. Brings in the system's socket
 // declarations (hostent, addrinfo, sockaddr_in, sockaddr_in6, in_addr,
 // inet_addr, inet_ntoa, AF_INET, AF_INET6, INADDR_NONE, the AI_ and NI_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The narrow layer between the library and the operating system: code pages
 // and their converters, system error numbers and texts, and the lock.
 // platform/win32 implements it on the Win32 national-language services,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs need of the system beyond the library: their command
 // line, and standard input and output as plain bytes. platform/win32 takes
 // the arguments from the wide command line, platform/posix hands argv

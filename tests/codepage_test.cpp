@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every code page that both builds know takes and writes, the same on
 // both: each byte alone as iconv tells it (tests/codepages/tables.h), the
 // pairs of bytes of the double-byte code pages, and every code point of the

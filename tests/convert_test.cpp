@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions to and from ACE: code page 1252, multi-byte code pages,
 // capacities and failures.
 #include "idna/internal.h"
@@ -373,14 +374,19 @@ TEST(Faults, NeitherConversionWritesPastTheBuffer) {
 
 TEST(Faults, ConversionBeforeInitialisationIsRefused) {
     // Runs in a process of its own only in spirit: the flag is what
-    // IDNA_init sets, so clear it for the call.
+    // IDNA_init sets, so clear it for the calls, and give it back as it was
+    // (false when no test has initialised the library yet), so that
+    // IDNA_init still sets up the lock for the tests after this one.
+    struct restore {
+        bool ready = idna_lock_ready;
+        ~restore() { idna_lock_ready = ready; }
+    } saved;
     idna_lock_ready = false;
     char name[] = "a.b";
     uint32_t size = sizeof name;
     EXPECT_EQ(IDNA_convert_to_ACE(name, &size), 0);
     EXPECT_EQ(IDNA_convert_from_ACE(name, &size), 0);
     EXPECT_EQ(idna_last_error, IDNA_ERR_NOT_INITIALISED);
-    idna_lock_ready = true;
 }
 
 // ---- The re-entrant conversions ---------------------------------------------

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer: code pages and their converters, error texts, the
 // lock and the resolver, as both builds provide them.
 #include "platform/net.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the Punycode codec: the RFC 3492 sample strings, edge cases of
 // both directions, statuses, capacity handling and round trips.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error texts, the trace step and initialisation.
 #include "idna/internal.h"
 #include "support/trace_capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several threads convert at once, in both directions, each its own names,
 // and check their own results: with the legacy functions idna_lock keeps
 // the conversions to one at a time; the re-entrant ones share nothing, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process that never calls IDNA_init: the re-entrant functions work in
 // it, write no trace and leave idna_last_error as it was, while the legacy
 // ones refuse to convert. (A test executable of its own, since every other

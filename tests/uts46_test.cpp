@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode's IDNA processing through the conversions with options: a table
 // of cases per rule of UTS #46 (and of RFC 5892's joiner and RFC 5893's
 // bidi rules), each run in UTF-8 and in the code pages 1252, 932 and 1256

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accessors of the generated tables: each decodes one table entry.
 
 #include "unicode/tables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NFC from the generated tables: full canonical decomposition, canonical
 // ordering and canonical composition, Hangul syllables by their algorithm.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display policy for decoded labels. The look-alike letters are ours,
 // chosen by their shapes in common fonts: the lower-case Cyrillic and Greek
 // letters that a reader takes for a Latin letter at a glance.

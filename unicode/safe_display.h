@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a decoded label may be shown as it is, or passes for another
 // name: its scripts, its look-alikes of Latin letters, its digits.
 #pragma once

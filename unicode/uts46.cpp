@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTS #46 processing on code points. The steps follow the standard's
 // section 4 (map, normalise, break, convert and validate) and 4.2
 // (ToASCII); the validity criteria are those of 4.1, the joiner rules

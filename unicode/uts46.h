@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode's IDNA Compatibility Processing (UTS #46) on code points: the
 // mapping, NFC, the decoding of ACE labels and the validity checks, and
 // ToASCII on the result. Each step takes what it needs and returns an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line on POSIX: argv as the system hands it over.
 #include "platform/program.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code pages of this build: the ANSI code page taken from the locale
 // settings, display names, the enumeration and the validity test.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the POSIX files share: the code pages this build knows, each with its
 // iconv character set and the way its characters are converted, and the
 // per-thread last error.

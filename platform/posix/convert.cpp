@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between the code pages and Unicode. Each code page is set up
 // in two steps, each once and on first need: whether iconv opens it both
 // ways (which the enumeration asks), and then, for the first conversion,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-thread last error and the texts of the numbers this build sets.
 #include "platform/platform.h"
 

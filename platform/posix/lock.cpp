@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock as a pthread mutex kept in the lock's storage. It is recursive,
 // as a Win32 critical section is.
 #include "platform/platform.h"

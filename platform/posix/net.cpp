@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network start-up and name resolution on the C library's resolver, with
 // its errors as Winsock numbers.
 #include "platform/net.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input and output through the file descriptors.
 #include "platform/program.h"
 

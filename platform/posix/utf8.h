@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 65001: a strict UTF-8 decoder and encoder, one character at a
 // time, inline in the loops over whole labels.
 #pragma once

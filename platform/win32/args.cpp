@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line on Win32, from the wide command line, so that no
 // argument reaches the program changed by the C runtime's best fit.
 #include "platform/program.h"

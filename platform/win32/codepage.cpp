@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code pages on the Win32 national-language services.
 #include "platform/platform.h"
 

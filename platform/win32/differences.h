@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the Windows tables of a code page and iconv's, from which the POSIX
 // build takes its own, tell different characters: the bytes that Windows
 // takes and iconv leaves undefined (most of them as the control character

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System error numbers and their texts on Win32.
 #include "platform/platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock as a Win32 critical section kept in the lock's storage.
 #include "platform/platform.h"
 

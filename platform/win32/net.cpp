@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network start-up and name resolution on Winsock.
 #include "platform/net.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input and output through the C runtime's low-level files, which
 // platform_untranslated_stdio puts into binary mode.
 #include "platform/program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line loop of the bulk programs: standard input in fixed chunks, one
 // piece of work per line, one output line per input line, in order, in the
 // same memory however long the input is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winsock_start.h"
 
 #include "platform/net.h"

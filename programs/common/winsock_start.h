@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network start-up shared by the programs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // demo-2: resolves one host name in the console's code page to an IPv4
 // address, through its ACE form when the resolver does not know it as typed.
 #include "common/winsock_start.h"

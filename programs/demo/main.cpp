@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // demo: resolves a host name through its ACE form, or an IPv4 address to
 // its name, shown both as the resolver gave it and in the code page.
 #include "common/winsock_start.h"

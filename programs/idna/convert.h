@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work of the idna command on one name: to its ACE form or back, in
 // a code page, with the library's re-entrant conversions.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // idna: host names in a code page to their ACE form and back, given as
 // operands or line by line on standard input, and resolved on request.
 #include "common/line_loop.h"

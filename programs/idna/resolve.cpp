@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "resolve.h"
 
 #include "idna.h"

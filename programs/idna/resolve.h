@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idna command's -r: each converted name followed by the addresses of
 // its forward lookup, several lookups at a time, the output in input order.
 #pragma once

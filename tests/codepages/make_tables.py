@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes tests/codepages/tables.h: what each byte alone is in every code
 page that both builds know, and of the double-byte code pages a digest of
 the pairs each lead byte starts, as iconv tells them (the tables of the
@@ -79,6 +80,7 @@ def main():
     entries = re.findall(r'\{(\d+), codepage_route::(\w+), "([^"]+)"',
                          open("platform/posix/codepages.h").read())
     out = [
+        "// SPDX-License-Identifier: MIT",
         "// Made by tests/codepages/make_tables.py from iconv's answers; do not edit.",
         "// Each byte alone of every code page that both builds know: its code",
         "// point, 4 hexadecimal digits, or \"----\" for no character.",

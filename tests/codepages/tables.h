@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Made by tests/codepages/make_tables.py from iconv's answers; do not edit.
 // Each byte alone of every code page that both builds know: its code
 // point, 4 hexadecimal digits, or "----" for no character.

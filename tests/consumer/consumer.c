@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Uses the installed library from C99: the codec on a sample string of
  * RFC 3492, its failure statuses, a conversion in both directions with the
  * legacy and the re-entrant functions, the library's variables (written

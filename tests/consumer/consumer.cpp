@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses the installed library from C++: the headers in a C++ program, a
 // conversion in both directions, the codec, the library's variables and the
 // version of the headers against the library's.

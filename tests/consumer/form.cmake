@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless PROGRAM imports the shared library exactly when FORM is
 # "shared": its dynamic section (ELF) or import table (PE) as OBJDUMP -p
 # shows it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The table of end-to-end cases and the DNS records they run against.
 
 A case: program, arguments, code page (the locale's, in which operands,
@@ -414,8 +415,8 @@ CASES += [
     # ---- options: help, version, unknown options, bad and refused code pages
     idna(["-h"], 1252, idna_usage(1252)),
     idna(["--help", "-x"], 1251, idna_usage(1251)),
-    idna(["-V"], 1252, "idna 1.1.0\n"),
-    idna(["--version"], 932, "idna 1.1.0\n"),
+    idna(["-V"], 1252, "idna 1.2.0\n"),
+    idna(["--version"], 932, "idna 1.2.0\n"),
     idna_refused((["-x", "plain"], "unknown option `-x'")),
     idna_refused((["-ax"], "unknown option `-x'")),
     idna_refused((["--ace", "plain"], "unknown option `--ace'"), 1251),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's lookups against the DNS server of the end-to-end runner
 // (records in cases.py), which starts this test inside its namespace.
 #include "idna.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a native program: every reverse lookup answers with an
 // entry that has no name, which no real resolver gives but a program must
 // survive.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the installed demo, demo-2 and idna against the table of cases in
 cases.py.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when the shared library exports anything but the public names.
 
 The public names are those the public headers declare, each with the
@@ -58,8 +59,19 @@ def defined_in_archive(nm, archive, prefix):
 
 
 def exported_elf(nm, library):
-    return {line.split()[-1] for line in run(nm, "-D", "--defined-only", library).splitlines()
-            if line.strip()}
+    """The dynamic symbols as {name: version node or None}, and the nodes
+    the library defines (nm shows each as an absolute symbol of its own)."""
+    symbols, nodes = {}, set()
+    for line in run(nm, "-D", "--defined-only", library).splitlines():
+        parts = line.split()
+        if not parts:
+            continue
+        name, _, version = parts[-1].partition("@")
+        if parts[-2] == "A" and not version:
+            nodes.add(name)
+            continue
+        symbols[name] = version.lstrip("@") or None
+    return symbols, nodes
 
 
 def exported_pe(objdump, library):
@@ -83,6 +95,8 @@ def main():
     parser.add_argument("--nm", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--soname", help="the SONAME an ELF library must carry")
+    parser.add_argument("--version-node",
+                        help="the version node every export of an ELF library must carry")
     options = parser.parse_args()
 
     public = set().union(*(public_names(h) for h in options.header))
@@ -91,12 +105,22 @@ def main():
     prefix = "_" if pe and "i386" in run(options.objdump, "-f", options.archive) else ""
     defined = defined_in_archive(options.nm, options.archive, prefix)
     expected = public & defined
+    faults = []
     if pe:
         exported = exported_pe(options.objdump, options.shared)
     else:
-        exported = exported_elf(options.nm, options.shared)
+        versions, nodes = exported_elf(options.nm, options.shared)
+        exported = set(versions)
+        if options.version_node:
+            if nodes != {options.version_node}:
+                faults.append(f"version nodes {' '.join(sorted(nodes)) or 'none'}, "
+                              f"expected {options.version_node}")
+            unversioned = sorted(name for name, version in versions.items()
+                                 if version != options.version_node)
+            if unversioned:
+                faults.append(f"exported outside {options.version_node}: " + " ".join(
+                    f"{name}@{versions[name] or '(none)'}" for name in unversioned))
 
-    faults = []
     if not expected:
         faults.append("the static library defines none of the public names")
     if exported - public:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the codec on cases read from standard input, one per line, and
 // writes one result line per case, for comparison with the reference.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares the codec with the reference in rfc3492.py over random cases.
 
 usage: differential.py DRIVER [CASES]

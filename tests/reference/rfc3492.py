@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """RFC 3492 Punycode, written from the RFC's procedures as a reference.
 
 Kept deliberately plain: Python's unbounded integers carry every value, and

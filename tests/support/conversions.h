@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions as the tests call them: a name in, its result, the
 // result's length and the outcome out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A buffer whose last byte sits right before an inaccessible page, so that
 // writing one byte past it crashes the test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A trace hook for tests: records every hook call, formatted.
 #pragma once
 

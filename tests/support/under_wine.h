@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the Windows build runs under Wine, for the few answers in which
 // Wine differs from Windows.
 #pragma once

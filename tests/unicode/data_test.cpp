@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generated tables against the data files they come from: every code
 // point's value of each property, as this test's own reading of the file
 // gives it, and the answers beyond U+10FFFF.

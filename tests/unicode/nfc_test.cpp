@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // NFC against NormalizationTest.txt (which ctest's fixture decompresses into
 // the build folder and names in IDNA_NORMALIZATION_TEST), and to_nfc's
 // handling of the room it is given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small reader of the Unicode data files for the tests, written apart
 // from the generator so that a fault of either shows as a difference. The
 // files' folder is IDNA_UNICODE_DATA (set by ctest), /usr/share/unicode

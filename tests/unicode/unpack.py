@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Decompresses a .bz2 data file for the tests: unpack.py SOURCE.bz2 TARGET."""
 
 import bz2

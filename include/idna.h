@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * idna: internationalised host names between a code page and their ACE form
  * ("xn--" followed by the label's Punycode), and host lookups that convert

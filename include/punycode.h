@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Punycode (RFC 3492): Bootstring with the Punycode parameters, 32-bit
  * overflow checks and mixed-case annotation.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The markers of the public declarations of idna.h and punycode.h:
  * IDNA_API on the functions, IDNA_DATA on the variables.

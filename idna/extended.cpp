@@ -24,53 +24,6 @@ bool valid_options(uint32_t options) {
     return (options & IDNA_UTS46) != 0 || options == 0;
 }
 
-// Code pages whose bytes below 0x80 are ASCII, one byte a character, in
-// every build: a name of such bytes can be processed as it stands.
-bool ascii_compatible(uint32_t number) {
-    if (number == 65001) {
-        return true;
-    }
-    switch (number) {
-    case 437:
-    case 737:
-    case 775:
-    case 850:
-    case 852:
-    case 855:
-    case 857:
-    case 860:
-    case 861:
-    case 862:
-    case 863:
-    case 864:
-    case 865:
-    case 866:
-    case 869:
-    case 874:
-    case 932:
-    case 936:
-    case 949:
-    case 950:
-    case 1250:
-    case 1251:
-    case 1252:
-    case 1253:
-    case 1254:
-    case 1255:
-    case 1256:
-    case 1257:
-    case 1258:
-    case 20127:
-    case 20866:
-    case 21866:
-    case 54936:
-    case 65001:
-        return true;
-    default:
-        return number >= 28591 && number <= 28606;
-    }
-}
-
 // The code points of the whole name, as the code page has them.
 int32_t take_name(const platform_codepage &code_page, const char *name, std::size_t size,
                   char32_t *code_points, std::size_t &count) {
@@ -138,7 +91,7 @@ enum class direction { to_ace, from_ace };
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
     const std::size_t size = std::strlen(name);
-    if (ascii_compatible(code_page.number) && std::all_of(name, name + size, [](char c) {
+    if (platform_codepage_is_ascii(code_page) && std::all_of(name, name + size, [](char c) {
             return static_cast<unsigned char>(c) < 0x80;
         })) {
         // ACE labels, most likely: the bytes are the code points.
@@ -181,7 +134,7 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
     int32_t error = IDNA_ERR_OK;
-    if (ascii_compatible(converter.number) &&
+    if (platform_codepage_is_ascii(converter) &&
         idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, *length,
                                  error)) {
         return error;

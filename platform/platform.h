@@ -41,6 +41,11 @@ struct platform_codepage {
 // convert.
 bool platform_codepage_get(uint32_t number, platform_codepage &code_page);
 
+// True when every byte below 0x80 is, alone, the ASCII character of its
+// number in this code page, so that a text of such bytes is its own code
+// points.
+bool platform_codepage_is_ascii(const platform_codepage &code_page);
+
 // The most bytes one character takes in any code page.
 inline constexpr std::size_t platform_max_character_size = 4;
 

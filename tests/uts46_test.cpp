@@ -494,6 +494,42 @@ TEST(Uts46, AsciiAsTheMappingTableHasIt) {
     }
 }
 
+// A code page said to be ASCII has every byte below 0x80 as itself: the
+// processing takes the bytes of an ASCII name as its code points only
+// where that holds (a code page converted through iconv alone is not
+// said to be, whatever its bytes).
+TEST(Uts46, AsciiCodePagesAreAscii) {
+    std::size_t seen = 0;
+    for (uint32_t number = 1; number < 65536; ++number) {
+        platform_codepage code_page{};
+        if (!platform_codepage_get(number, code_page)) {
+            continue;
+        }
+        ++seen;
+        char bytes[127];
+        for (int i = 0; i < 127; ++i) {
+            bytes[i] = static_cast<char>(i + 1);
+        }
+        uint32_t code_points[127];
+        std::size_t used = 0;
+        const uint32_t count =
+            platform_to_code_points(code_page, bytes, sizeof bytes, code_points, nullptr, used);
+        bool itself = count == 127 && used == 127;
+        for (uint32_t i = 0; itself && i < count; ++i) {
+            itself = code_points[i] == i + 1;
+        }
+        if (platform_codepage_is_ascii(code_page)) {
+            EXPECT_TRUE(itself) << number;
+        }
+        // The common code pages take the shortcut; 864 (its percent sign
+        // is Arabic) must not.
+        if (number == 1252 || number == 932 || number == 65001 || number == 864) {
+            EXPECT_EQ(platform_codepage_is_ascii(code_page), number != 864) << number;
+        }
+    }
+    EXPECT_GT(seen, 20u);
+}
+
 // The shortcut for plain ASCII names gives what the whole processing
 // gives, error or result, in each setting and direction.
 TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {

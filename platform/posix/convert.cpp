@@ -61,6 +61,9 @@ struct codepage_state {
     std::size_t reverse_count = 0;
 
     double_byte_tables *double_byte = nullptr;
+
+    // ready: every byte below 0x80 is the ASCII character of its number.
+    bool ascii = false;
 };
 
 codepage_state states[std::size(codepages)];
@@ -305,6 +308,30 @@ void make_ready(const codepage_entry &entry, codepage_state &state) {
     iconv_close(from_utf16);
 }
 
+// Whether a ready code page has every byte below 0x80 as the ASCII
+// character of its number.
+bool is_ascii(const codepage_state &state) {
+    for (uint32_t byte = 1; byte < 0x80; ++byte) {
+        switch (state.route) {
+        case codepage_route::utf8:
+            break;
+        case codepage_route::byte_table:
+            if (!state.mapped[byte] || state.unit_of[byte] != byte) {
+                return false;
+            }
+            break;
+        case codepage_route::double_byte:
+            if (!state.double_byte->single[byte] || state.double_byte->unit_of[byte] != byte) {
+                return false;
+            }
+            break;
+        case codepage_route::iconv:
+            return false;
+        }
+    }
+    return true;
+}
+
 // Sets the code page up as far as wanted, under its mutex; once a code
 // page is ready, conversions never take the mutex. One that iconv does
 // not open is ready as soon as it is listed. Returns the entry when iconv
@@ -320,6 +347,7 @@ __attribute__((noinline)) const codepage_entry *set_up(const codepage_entry &ent
     }
     if (wanted == ready && stage == listed) {
         make_ready(entry, state);
+        state.ascii = is_ascii(state);
         stage = ready;
     }
     state.stage.store(stage, std::memory_order_release);
@@ -536,6 +564,11 @@ const codepage_entry *installed_codepage(uint32_t number) {
 bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
     code_page = {number, set_up_codepage(number, ready)};
     return code_page.detail != nullptr;
+}
+
+bool platform_codepage_is_ascii(const platform_codepage &code_page) {
+    const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
+    return entry != nullptr && state_of(*entry).ascii;
 }
 
 namespace {

@@ -124,6 +124,7 @@ struct codepage_setup {
     const codepage_differences *differences = nullptr;
     bool table = false;    // the two tables below are in force
     bool one_byte = false; // and every character is one byte
+    bool ascii = false;    // every byte below 0x80 is the ASCII character of its number
     uint8_t kind[256] = {};
     uint16_t unit[256] = {};
 };
@@ -157,6 +158,7 @@ bool acceptable(const codepage_differences *differences, const char *bytes, std:
 void set_up(codepage_setup &setup, uint32_t number) {
     setup.number = number;
     setup.differences = find_differences(number);
+    setup.ascii = number == 65001;
     CPINFO info;
     if (!GetCPInfo(number, &info) || info.MaxCharSize > 2 || one_at_a_time(number) ||
         to_code_page_flags(number) == 0) {
@@ -183,6 +185,10 @@ void set_up(codepage_setup &setup, uint32_t number) {
     }
     setup.table = true;
     setup.one_byte = info.MaxCharSize == 1;
+    setup.ascii = true;
+    for (unsigned byte = 1; byte < 0x80; ++byte) {
+        setup.ascii = setup.ascii && setup.kind[byte] == byte_character && setup.unit[byte] == byte;
+    }
 }
 
 // The set-up of an installed code page, made on first use; null when all
@@ -393,6 +399,11 @@ bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
     }
     code_page.detail = setup_of(number);
     return true;
+}
+
+bool platform_codepage_is_ascii(const platform_codepage &code_page) {
+    const auto *setup = static_cast<const codepage_setup *>(code_page.detail);
+    return setup != nullptr && setup->ascii;
 }
 
 // ---- Whole labels ---------------------------------------------------------

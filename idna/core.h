@@ -11,6 +11,7 @@
 //   split(name, count)                 the name has been cut into labels
 //   to_unicode(bytes, code_point)      a character of a label to encode (detail only)
 //   to_unicode_failed(system_error)    a character did not convert, for this reason
+//   control_in_label(code_point)       a label to convert holds a control character
 //   punycode_result(byte)              the encoder wrote a byte above 127
 //   encoded(status, length, text)      a label has been encoded
 //   no_room()                          an ACE label did not fit
@@ -203,14 +204,27 @@ inline bool copy_unchanged(const char *name, const label_list &list, char *out, 
     return true;
 }
 
-// Control characters become line feeds, everything else below 0x80 stays.
-inline constexpr std::array<char, 128> printable_ascii_map = [] {
-    std::array<char, 128> map{};
-    for (std::size_t c = 0; c < map.size(); ++c) {
-        map[c] = c < 0x20 || c == 0x7F ? '\n' : static_cast<char>(c);
+// C0 controls, DEL and C1 controls: no host name holds them, and on a
+// terminal they start escape sequences.
+inline bool is_control(uint32_t code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+// A label that passes unchanged (bytes below 0x80, dots between labels
+// allowed) is refused when it holds a C0 control or DEL.
+template <typename Observer> int32_t refuse_controls(std::string_view text, Observer &observer) {
+    bool any = false;
+    for (const char c : text) {
+        any |= is_control(static_cast<unsigned char>(c));
     }
-    return map;
-}();
+    if (!any) {
+        return IDNA_ERR_OK;
+    }
+    const auto control = std::find_if(
+        text.begin(), text.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); });
+    observer.control_in_label(static_cast<unsigned char>(*control));
+    return IDNA_ERR_CONTROL_CHARACTER;
+}
 
 // The Punycode text of one label, NUL-terminated, without the prefix.
 template <typename Observer>
@@ -232,6 +246,13 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
             at += sizes[i];
         }
     }
+    // The first fault in the label: a control character, or a character
+    // that did not convert.
+    if (const uint32_t *const control = std::find_if(code_points, code_points + count, is_control);
+        control != code_points + count) {
+        observer.control_in_label(*control);
+        return IDNA_ERR_CONTROL_CHARACTER;
+    }
     if (used < label.size()) {
         observer.to_unicode_failed(system_error);
         return IDNA_ERR_SYSTEM;
@@ -246,23 +267,18 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
         error = status + 2;
         length = 0;
     }
-    // As a rule the text is printable ASCII as it stands.
-    bool printable = true;
+    // The label holds no control character, so the text is printable
+    // ASCII, unless the encoder went wrong.
+    bool ascii = true;
     for (uint32_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        printable &= c >= 0x20 && c < 0x7F;
+        ascii &= static_cast<unsigned char>(text[i]) < 0x80;
     }
     uint32_t i = length;
-    if (!printable) {
-        for (i = 0; i < length; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80) {
-                error = IDNA_ERR_PUNYCODE_RESULT;
-                observer.punycode_result(c);
-                break;
-            }
-            text[i] = printable_ascii_map[c];
+    if (!ascii) {
+        for (i = 0; static_cast<unsigned char>(text[i]) < 0x80; ++i) {
         }
+        error = IDNA_ERR_PUNYCODE_RESULT;
+        observer.punycode_result(static_cast<unsigned char>(text[i]));
     }
     text[i] = '\0';
     observer.encoded(status, length, text.data());
@@ -279,6 +295,12 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
     }
     if (std::none_of(list.labels, list.labels + list.count,
                      [](const label &l) { return l.high; })) {
+        const label *const last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
+        const std::string_view whole(
+            name, last == nullptr ? 0 : static_cast<std::size_t>(last->data + last->size - name));
+        if (const int32_t error = refuse_controls(whole, observer)) {
+            return error;
+        }
         if (!copy_unchanged(name, list, out, capacity, length)) {
             if (list.count != 0) {
                 observer.no_room();
@@ -306,7 +328,12 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
                                    : result.append(ace_prefix, {text.data(), text_length});
             ++i;
         } else {
-            fits = result.append({}, unchanged_run(list, i, [](const auto &l) { return l.high; }));
+            const std::string_view run =
+                unchanged_run(list, i, [](const auto &l) { return l.high; });
+            if (const int32_t error = refuse_controls(run, observer)) {
+                return error;
+            }
+            fits = result.append({}, run);
         }
         if (!fits) {
             observer.no_room();
@@ -318,12 +345,6 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
     }
     observer.converted_to_ace(out, length);
     return IDNA_ERR_OK;
-}
-
-// C0 controls, DEL and C1 controls: no host name holds them, and on a
-// terminal they start escape sequences.
-inline bool is_control(uint32_t code_point) {
-    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
 }
 
 // The text in the code page of one label's Punycode, NUL-terminated.

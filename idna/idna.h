@@ -70,7 +70,7 @@ extern "C" {
     X(IDNA_ERR_DECODED_TOO_LONG, 11, "Decoded label longer than 255 bytes")                        \
     /* the result does not fit the caller's buffer */                                              \
     X(IDNA_ERR_NO_ROOM, 12, "Host name does not fit in the buffer")                                \
-    /* a decoded label holds a control character */                                                \
+    /* a label to encode, or a decoded label, holds a control character */                         \
     X(IDNA_ERR_CONTROL_CHARACTER, 13, "Decoded label holds a control character")                   \
     /* the options of an _ex call: an unknown bit, or a check without IDNA_UTS46 */                \
     X(IDNA_ERR_BAD_OPTIONS, 14, "Unknown or inconsistent options")                                 \
@@ -128,7 +128,8 @@ IDNA_API const char *IDNA_strerror(int32_t code);
 /* Converts the NUL-terminated name in place to its ACE form. *size holds
  * the buffer's capacity on entry and the result's length (without the NUL)
  * on success; it is left untouched on failure, and the buffer is then void.
- * A trailing dot is dropped. */
+ * A trailing dot is dropped. A label that holds a control character (C0,
+ * DEL, C1) is refused with IDNA_ERR_CONTROL_CHARACTER. */
 IDNA_API int IDNA_convert_to_ACE(char *name, uint32_t *size);
 
 /* Converts the NUL-terminated name in place from its ACE form into the code
@@ -191,8 +192,10 @@ IDNA_API struct hostent *IDNA_gethostbyaddr(char *buffer, const char *address, i
  *   IDNA_ERR_PUNYCODE_BAD_INPUT, _BIG_OUTPUT, _OVERFLOW, _RESULT
  *                               the codec refused the label
  *   IDNA_ERR_DECODED_TOO_LONG   (from ACE) a decoded label over 255 bytes
- *   IDNA_ERR_CONTROL_CHARACTER  (from ACE) a label decodes to a C0 or C1
- *                               control character or DEL
+ *   IDNA_ERR_CONTROL_CHARACTER  (to ACE) a label holds a C0 or C1 control
+ *                               character or DEL, whether it would be
+ *                               encoded or pass unchanged; (from ACE) a
+ *                               label decodes to one
  *   IDNA_ERR_NO_ROOM            the result does not fit in capacity bytes
  */
 IDNA_API int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out,

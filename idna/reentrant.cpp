@@ -11,6 +11,7 @@ struct silent {
     void split(const char *, std::size_t) {}
     void to_unicode(std::string_view, uint32_t) {}
     void to_unicode_failed(uint32_t) {}
+    void control_in_label(uint32_t) {}
     void punycode_result(unsigned char) {}
     void encoded(int, uint32_t, const char *) {}
     void no_room() {}

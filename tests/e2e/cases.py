@@ -382,11 +382,15 @@ CASES += [
     # the system's words)
     idna(["-c", "932"], 1252, "\nxn--r8jz45g\n", 1, failed((1, "{no_translation}")),
          stdin=b"\x81.example\n\x97\xe1\x82\xa6\n"),
-    # the encoder writes a control character as a line feed; a CR would end
-    # the output line: neither is written
+    # no label on the way to ACE holds a control character, a CR included
     idna([], 1252, "\n\nok\n", 1,
-         failed((1, "Result would hold a line end"), (2, "Result would hold a line end")),
+         failed((1, "Decoded label holds a control character"),
+                (2, "Decoded label holds a control character")),
          stdin="\x01ü\nok\r\r\nok"),
+    # a label that passes unchanged from ACE may end in a CR, which would
+    # end the output line: it is not written
+    idna(["-f"], 1252, "\nok\n", 1, failed((1, "Result would hold a line end")),
+         stdin="ok\r\r\nok"),
     # ---- Unicode's IDNA processing: -u, -t, --url, both directions
     idna(["BÜCHER.example", "-u"], 1252, "xn--bcher-2pa.example\n-u\n"),
     idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "-x.example"], 1252,

@@ -15,12 +15,13 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES
                                 IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
                                 IDNA_VERIFY_DNS_LENGTH;
 
-// Known bits only, and the check bits only with IDNA_UTS46.
+// Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
+// with any of them or alone.
 bool valid_options(uint32_t options) {
-    if ((options & ~uts46_bits) != 0) {
+    if ((options & ~(uts46_bits | IDNA_EXACT)) != 0) {
         return false;
     }
-    return (options & IDNA_UTS46) != 0 || options == 0;
+    return (options & IDNA_UTS46) != 0 || (options & ~IDNA_EXACT) == 0;
 }
 
 // Code pages whose bytes below 0x80 are ASCII, one byte a character, in
@@ -160,10 +161,13 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     if (!valid_options(options)) {
         return IDNA_ERR_BAD_OPTIONS;
     }
-    if (options == 0) {
+    if ((options & IDNA_UTS46) == 0) {
+        // The re-entrant conversion. Its way to ACE is exact as it stands:
+        // a byte that is no character of the code page fails it.
         return way == direction::to_ace
                    ? IDNA_convert_to_ACE_r(code_page, name, out, capacity, length)
-                   : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
+                   : reentrant_from_ace(code_page, name, out, capacity, length,
+                                        (options & IDNA_EXACT) != 0);
     }
     platform_codepage converter;
     if (const int32_t error = reentrant_codepage(code_page, converter)) {

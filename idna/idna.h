@@ -211,6 +211,14 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * options, an OR of the bits below. Options 0 is exactly
  * IDNA_convert_to_ACE_r and IDNA_convert_from_ACE_r.
  *
+ * IDNA_EXACT, alone or with any other bits: a character the code page
+ * cannot write as itself fails the call with IDNA_ERR_SYSTEM instead of
+ * becoming the code page's replacement character ('?'). It changes only
+ * the way back of the conversion without IDNA_UTS46: the way to ACE takes
+ * the name exactly anyway (a byte that is no character of the code page
+ * fails it), and IDNA_UTS46 is always exact. Without it the re-entrant and
+ * legacy conversions keep the replacement.
+ *
  * IDNA_UTS46 applies Unicode's IDNA Compatibility Processing (UTS #46,
  * Unicode 15.0.0): to ACE is its ToASCII, from ACE its ToUnicode. The name
  * is taken from the code page as a whole, mapped (IdnaMappingTable.txt),
@@ -262,6 +270,7 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
 #define IDNA_CHECK_BIDI 0x0010u        /* CheckBidi */
 #define IDNA_CHECK_JOINERS 0x0020u     /* CheckJoiners */
 #define IDNA_VERIFY_DNS_LENGTH 0x0040u /* VerifyDnsLength */
+#define IDNA_EXACT 0x0080u             /* no replacement character: fail instead */
 #define IDNA_UTS46_DEFAULT                                                                         \
     (IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |    \
      IDNA_VERIFY_DNS_LENGTH)

@@ -147,7 +147,7 @@ TEST(ToAce, ControlCharactersAreRefused) {
             EXPECT_EQ(r.error, IDNA_ERR_CONTROL_CHARACTER);
             EXPECT_EQ(r.length, untouched);
         }
-        for (const uint32_t options : {0u, IDNA_UTS46, IDNA_UTS46_URL}) {
+        for (const uint32_t options : {0u, IDNA_EXACT, IDNA_UTS46, IDNA_UTS46_URL | IDNA_EXACT}) {
             char out[64];
             uint32_t length = untouched;
             EXPECT_EQ(

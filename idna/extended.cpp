@@ -1,6 +1,7 @@
 // The conversions with options: without any, the re-entrant ones; with
 // IDNA_UTS46, Unicode's IDNA processing of the whole name between the code
 // page and its ACE form.
+#include "exact_writer.h"
 #include "internal.h"
 
 #include "unicode/uts46.h"
@@ -86,45 +87,6 @@ int32_t take_name(const platform_codepage &code_page, const char *name, char32_t
     return IDNA_ERR_OK;
 }
 
-// The code points into the code page at out, NUL-terminated, within
-// capacity bytes; a character the code page cannot write as itself fails.
-int32_t write_exactly(const platform_codepage &code_page, std::span<const uint32_t> code_points,
-                      char *out, uint32_t capacity, uint32_t &length) {
-    // The bulk straight into out, as far as a character of the longest size
-    // and the NUL surely fit; the rest a character at a time.
-    const std::size_t bulk_limit =
-        capacity > platform_max_character_size ? capacity - platform_max_character_size : 0;
-    std::size_t written = 0;
-    uint32_t done = 0;
-    if (bulk_limit > 0) {
-        done = platform_from_code_points_exact(code_page, code_points.data(),
-                                               static_cast<uint32_t>(code_points.size()), out,
-                                               bulk_limit, nullptr, written);
-        if (done < code_points.size() && written < bulk_limit) {
-            return IDNA_ERR_SYSTEM;
-        }
-    }
-    for (; done < code_points.size(); ++done) {
-        char character[2 * platform_max_character_size];
-        std::size_t size = 0;
-        if (platform_from_code_points_exact(code_page, &code_points[done], 1, character, 1, nullptr,
-                                            size) != 1) {
-            return IDNA_ERR_SYSTEM;
-        }
-        if (size + 1 > capacity - written) {
-            return IDNA_ERR_NO_ROOM;
-        }
-        std::memcpy(out + written, character, size);
-        written += size;
-    }
-    if (written + 1 > capacity) {
-        return IDNA_ERR_NO_ROOM;
-    }
-    out[written] = '\0';
-    length = static_cast<uint32_t>(written);
-    return IDNA_ERR_OK;
-}
-
 enum class direction { to_ace, from_ace };
 
 int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, const char *name,
@@ -152,8 +114,11 @@ int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, cons
     // fails the call.
     uint32_t code_points[idna::uts46::max_mapped];
     std::copy_n(processed.text, processed.size, code_points);
-    const auto count_out = static_cast<uint32_t>(processed.size);
-    return write_exactly(code_page, {code_points, count_out}, out, capacity, length);
+    idna::exact_writer writer(code_page, out, capacity);
+    if ((error = writer.add({code_points, processed.size})) != IDNA_ERR_OK) {
+        return error;
+    }
+    return writer.finish(length);
 }
 
 int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,

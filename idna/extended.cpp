@@ -1,6 +1,7 @@
 // The conversions with options: without any, the re-entrant ones; with
 // IDNA_UTS46, Unicode's IDNA processing of the whole name between the code
 // page and its ACE form.
+#include "display.h"
 #include "exact_writer.h"
 #include "internal.h"
 
@@ -16,10 +17,16 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES
                                 IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
                                 IDNA_VERIFY_DNS_LENGTH;
 
+enum class direction { to_ace, from_ace };
+
 // Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
-// with any of them or alone.
-bool valid_options(uint32_t options) {
-    if ((options & ~(uts46_bits | IDNA_EXACT)) != 0) {
+// with any of them or alone; IDNA_SAFE_DISPLAY from ACE with IDNA_UTS46.
+bool valid_options(uint32_t options, direction way) {
+    if ((options & ~(uts46_bits | IDNA_EXACT | IDNA_SAFE_DISPLAY)) != 0) {
+        return false;
+    }
+    if ((options & IDNA_SAFE_DISPLAY) != 0 &&
+        (way == direction::to_ace || (options & IDNA_UTS46) == 0)) {
         return false;
     }
     return (options & IDNA_UTS46) != 0 || (options & ~IDNA_EXACT) == 0;
@@ -87,15 +94,33 @@ int32_t take_name(const platform_codepage &code_page, const char *name, char32_t
     return IDNA_ERR_OK;
 }
 
-enum class direction { to_ace, from_ace };
+// An empty label other than a final root label, or the empty name.
+bool has_empty_label(const idna::uts46::processed &processed) {
+    const char32_t *const end = processed.text + processed.size;
+    const char32_t *start = processed.text;
+    for (;;) {
+        const char32_t *const dot = std::find(start, end, U'.');
+        if (dot == start && (dot != end || start == processed.text)) {
+            return true;
+        }
+        if (dot == end) {
+            return false;
+        }
+        start = dot + 1;
+    }
+}
 
 int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, const char *name,
                       char *out, uint32_t capacity, uint32_t &length, direction way) {
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
+    const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
     int32_t error = IDNA_ERR_OK;
+    // With IDNA_SAFE_DISPLAY a label's fault is not the call's: such a name
+    // goes the whole way.
     if (ascii_compatible(code_page.number) &&
         idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, length,
-                                 error)) {
+                                 error) &&
+        (!safe_display || error == IDNA_ERR_OK)) {
         return error;
     }
     char32_t taken[idna::uts46::max_input];
@@ -105,10 +130,23 @@ int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, cons
     }
     idna::uts46::processed processed;
     if ((error = idna::uts46::process({taken, count}, settings, processed)) != IDNA_ERR_OK) {
-        return error;
+        // With IDNA_SAFE_DISPLAY a fault that a label carries keeps that
+        // label in ACE form; one that no label carries is the name's, as
+        // is an empty label that VerifyDnsLength refuses.
+        const uint8_t *const errors = processed.errors;
+        if (!safe_display ||
+            std::none_of(errors, errors + processed.labels, [](uint8_t e) { return e != 0; })) {
+            return error;
+        }
+        if (settings.verify_dns_length && has_empty_label(processed)) {
+            return IDNA_ERR_EMPTY_LABEL;
+        }
     }
     if (way == direction::to_ace) {
         return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, length);
+    }
+    if (safe_display) {
+        return idna::display::write(code_page, processed, out, capacity, length);
     }
     // The name in the code page, exactly: a character it cannot write
     // fails the call.
@@ -123,7 +161,7 @@ int32_t convert_uts46(const platform_codepage &code_page, uint32_t options, cons
 
 int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
                 uint32_t capacity, uint32_t *length, direction way) {
-    if (!valid_options(options)) {
+    if (!valid_options(options, way)) {
         return IDNA_ERR_BAD_OPTIONS;
     }
     if ((options & IDNA_UTS46) == 0) {

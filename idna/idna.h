@@ -237,9 +237,47 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * conformance setting, IDNA_UTS46_URL the URL Standard's "domain to ASCII"
  * when it is not strict.
  *
+ * IDNA_SAFE_DISPLAY, from ACE only and only with IDNA_UTS46 (else
+ * IDNA_ERR_BAD_OPTIONS, to ACE too): the name as it may be shown to a
+ * reader. Each label is shown decoded only when it is safe to show, else
+ * in its ACE form in lower case (the label as mapped when it was an "xn--"
+ * label, "xn--" and the Punycode of its code points when it was not, an
+ * ASCII label as mapped); the other labels are not affected and the call
+ * succeeds. A label is not safe when:
+ *   - it fails a check of UTS #46 that the options ask for (its error is
+ *     then not the call's);
+ *   - the code page cannot write it exactly;
+ *   - its scripts go beyond UTS #39's Highly Restrictive level, judged on
+ *     Script_Extensions with Common and Inherited going with any script:
+ *     one script, or Latin + Han + Hiragana + Katakana, Latin + Han +
+ *     Bopomofo, or Latin + Han + Hangul;
+ *   - it is written wholly in Cyrillic, or wholly in Greek, letters that
+ *     look like Latin ones (or ASCII digits), apart from marks, digits and
+ *     other characters of no script, unless the name's last label that is
+ *     not empty is shown decoded and written in that script:
+ *     xn--80ak6aa92e.com (Cyrillic letters that read as "apple.com") stays
+ *     so, xn--e1afmkfd.xn--p1ai is shown (Russian "primer" under the
+ *     Cyrillic zone "rf");
+ *   - it mixes digits of different decimal systems.
+ * The look-alikes, lower case as UTS #46 maps them, each with what it
+ * looks like (a letter with a mark: the Latin letter with that mark):
+ *   Cyrillic  U+0430 a, 0431 6, 0432 b, 0433 r, 0435 e, 0437 3, 043A k,
+ *     043C m, 043D h, 043E o, 043F n, 0440 p, 0441 c, 0442 t, 0443 y,
+ *     0445 x, 044C b, 0450 e, 0451 e, 0453 r, 0455 s, 0456 i, 0457 i,
+ *     0458 j, 045B h, 045C k, 045E y, 0461 w, 0475 v, 04AB c, 04AF y,
+ *     04BB h, 04BD e, 04CF l, 04D1 a, 04D3 a, 04D7 e, 04E7 o, 04E9 o,
+ *     04EF y, 04F1 y, 04F3 y, 0501 d, 051B q, 051D w
+ *   Greek  U+0390 i, 03AC a, 03AE n, 03AF i, 03B0 u, 03B1 a, 03B3 y,
+ *     03B7 n, 03B9 i, 03BA k, 03BD v, 03BF o, 03C1 p, 03C4 t, 03C5 u,
+ *     03C7 x, 03C9 w, 03CA i, 03CB u, 03CC o, 03CD u, 03CE w, 03F3 j
+ * Faults that are not about one label still fail the call: a control
+ * character, an empty label with IDNA_VERIFY_DNS_LENGTH, the working
+ * storage, the code page, the room.
+ *
  * Returns IDNA_ERR_OK or the first error found:
- *   IDNA_ERR_BAD_OPTIONS        an unknown bit, or a check bit without
- *                               IDNA_UTS46
+ *   IDNA_ERR_BAD_OPTIONS        an unknown bit, a check bit without
+ *                               IDNA_UTS46, or IDNA_SAFE_DISPLAY without
+ *                               it or to ACE
  *   IDNA_ERR_BAD_CODEPAGE       the code page is one IDNA_init refuses
  *   IDNA_ERR_SYSTEM             a character the code page cannot convert
  *   IDNA_ERR_NAME_TOO_LONG      the name does not fit the working storage
@@ -271,6 +309,7 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
 #define IDNA_CHECK_JOINERS 0x0020u     /* CheckJoiners */
 #define IDNA_VERIFY_DNS_LENGTH 0x0040u /* VerifyDnsLength */
 #define IDNA_EXACT 0x0080u             /* no replacement character: fail instead */
+#define IDNA_SAFE_DISPLAY 0x0100u      /* from ACE: unsafe labels kept in ACE form */
 #define IDNA_UTS46_DEFAULT                                                                         \
     (IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |    \
      IDNA_VERIFY_DNS_LENGTH)

@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 2) {
         return 0;
     }
-    const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7))};
+    // The command converts exactly.
+    const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7)), false,
+                         IDNA_EXACT};
     const std::string_view input(reinterpret_cast<const char *>(data + 2), size - 2);
 
     memory_io io{input, data[1] == 0 ? SIZE_MAX : data[1], {}, {}};

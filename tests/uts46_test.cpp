@@ -365,6 +365,10 @@ TEST(Uts46, OptionsAndLimits) {
     for (int i = 0; i < 250; ++i) {
         ligatures += "\xef\xb7\xba";
     }
+    platform_codepage utf8{};
+    if (!platform_codepage_get(65001, utf8)) {
+        GTEST_SKIP() << "no 65001 here (Wine 8 lists none) for a mapping beyond the storage";
+    }
     EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 65001, url, ligatures, 4096).error,
               IDNA_ERR_NAME_TOO_LONG);
 }

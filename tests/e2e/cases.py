@@ -411,8 +411,9 @@ CASES += [
     # ---- every conversion is exact: a character the code page lacks fails the line
     idna(["-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
          "\nbücher.example\n", 1, failed((1, "{no_translation}"))),
-    idna(["-f", "-c", "932"], 932, "\n例え.example\n", 1, failed((1, "{no_translation}")),
-         stdin="xn--bcher-kva.example\nxn--r8jz45g.example\n"),
+    # (in an English locale, for the system's words)
+    idna(["-f", "-c", "932"], 1252, b"\n" + "例え.example".encode("cp932") + b"\n", 1,
+         failed((1, "{no_translation}")), stdin="xn--bcher-kva.example\nxn--r8jz45g.example\n"),
     # ---- -s: each label shown only when it is safe to show, else in ACE form
     idna(["-f", "-s", "xn--80ak6aa92e.com", "xn--e1afmkfd.xn--p1ai", "xn--pple-43d.com",
           "xn--pple-43d.xn--bcher-kva.de", "XN--BCHER-KVA.DE", "xn--r8jz45g.example"], 65001,

@@ -158,6 +158,21 @@ TEST(ToAce, ControlCharactersAreRefused) {
         }
     }
     EXPECT_GE(code_pages, 7);
+    // A name that passes unchanged is looked at a word at a time: one
+    // control character anywhere in names of every length up to a few words,
+    // and the bytes next to the controls nowhere.
+    for (std::size_t size = 1; size <= 24; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char c : {'\x01', '\x1F', '\x7F', '\x20', '\x7E', '.'}) {
+                std::string name(size, 'a');
+                name[at] = c;
+                const bool control = c != ' ' && c != '~' && c != '.';
+                const test::ResultR r = test::to_ace_r(1252, name);
+                EXPECT_EQ(r.error, control ? IDNA_ERR_CONTROL_CHARACTER : IDNA_ERR_OK)
+                    << "size " << size << ", byte " << static_cast<int>(c) << " at " << at;
+            }
+        }
+    }
     // The characters next to them pass.
     ASSERT_EQ(IDNA_init(28591), 1);
     EXPECT_EQ(to_ace(" ~\xA0\xE4.a b").name, "xn-- ~-2ca6y.a b");

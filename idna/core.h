@@ -376,12 +376,12 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
 }
 
 // The text in the code page of one label's Punycode, NUL-terminated.
-// exact: a character the code page cannot write as itself fails, rather
+// Exact: a character the code page cannot write as itself fails, rather
 // than become its default character.
-template <typename Observer>
+template <bool Exact, typename Observer>
 int32_t decode_label(const platform_codepage &code_page, std::string_view punycode,
                      std::span<char, max_label_size + 1> text, std::size_t &text_length,
-                     Observer &observer, bool exact) {
+                     Observer &observer) {
     uint32_t code_points[max_label_size + 1];
     unsigned char case_flags[max_label_size + 1];
     const bool detail = observer.detail();
@@ -399,7 +399,7 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     }
     uint8_t sizes[max_label_size + 1];
     std::size_t written = 0;
-    const uint32_t done = (exact ? platform_from_code_points_exact : platform_from_code_points)(
+    const uint32_t done = (Exact ? platform_from_code_points_exact : platform_from_code_points)(
         code_page, code_points, convertible, text.data(), decode_limit, detail ? sizes : nullptr,
         written);
     const uint32_t system_error = done < convertible ? platform_last_error() : 0;
@@ -427,9 +427,9 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     return error;
 }
 
-template <typename Observer>
+template <bool Exact = false, typename Observer>
 int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
-                 uint32_t &length, Observer &observer, bool exact = false) {
+                 uint32_t &length, Observer &observer) {
     label_list list;
     if (const int32_t error = split(name, list, observer)) {
         return error;
@@ -447,7 +447,7 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
                                                            max_label_size + 1);
             std::size_t text_length = 0;
             if (const int32_t error =
-                    decode_label(code_page, punycode, text, text_length, observer, exact)) {
+                    decode_label<Exact>(code_page, punycode, text, text_length, observer)) {
                 return error;
             }
             fits = room != nullptr ? result.commit({}, text_length)

@@ -167,10 +167,12 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     if ((options & IDNA_UTS46) == 0) {
         // The re-entrant conversion. Its way to ACE is exact as it stands:
         // a byte that is no character of the code page fails it.
-        return way == direction::to_ace
-                   ? IDNA_convert_to_ACE_r(code_page, name, out, capacity, length)
-                   : reentrant_from_ace(code_page, name, out, capacity, length,
-                                        (options & IDNA_EXACT) != 0);
+        if (way == direction::to_ace) {
+            return IDNA_convert_to_ACE_r(code_page, name, out, capacity, length);
+        }
+        return (options & IDNA_EXACT) != 0
+                   ? reentrant_from_ace_exact(code_page, name, out, capacity, length)
+                   : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
     }
     platform_codepage converter;
     if (const int32_t error = reentrant_codepage(code_page, converter)) {

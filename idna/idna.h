@@ -271,8 +271,9 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *     03B7 n, 03B9 i, 03BA k, 03BD v, 03BF o, 03C1 p, 03C4 t, 03C5 u,
  *     03C7 x, 03C9 w, 03CA i, 03CB u, 03CC o, 03CD u, 03CE w, 03F3 j
  * Faults that are not about one label still fail the call: a control
- * character, an empty label with IDNA_VERIFY_DNS_LENGTH, the working
- * storage, the code page, the room.
+ * character in the name as given (an "xn--" label that decodes to one is
+ * that label's fault), an empty label with IDNA_VERIFY_DNS_LENGTH, the
+ * working storage, the code page, the room.
  *
  * Returns IDNA_ERR_OK or the first error found:
  *   IDNA_ERR_BAD_OPTIONS        an unknown bit, a check bit without

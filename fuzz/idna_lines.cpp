@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 2) {
         return 0;
     }
-    const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7))};
+    // The command converts exactly.
+    const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7)), false,
+                         IDNA_EXACT};
     if (how.code_page == 0) {
         return 0;
     }

@@ -9,14 +9,15 @@
 // It succeeds exactly when the result of a conversion with ample room fits
 // that capacity, and then gives the same text: ASCII, its length in the
 // size. A failure leaves the size untouched. A name without high bytes
-// comes back less its final dot. A result converts back from ACE to the
-// name less its final dot, with the letters and control characters of
-// encoded labels as the encoder writes them (lower case, line feeds), when
-// it must: no label starts with "xn--" already, every character of an
-// encoded label maps both ways between the code page and UTF-16 (by the
-// platform's own converters), and every label of the ACE form holds at
-// most 255 bytes, its decoded text less than 253; the way back refuses a
-// name whose encoded labels hold control characters. The re-entrant
+// comes back less its final dot, unless it holds a C0 control or DEL,
+// which fails it with IDNA_ERR_CONTROL_CHARACTER; a name that converts
+// holds none, and no character of its encoded labels is a control
+// character. A result converts back from ACE to the name less its final
+// dot, with the letters of encoded labels as the encoder writes them (lower
+// case), when it must: no label starts with "xn--" already, every character
+// of an encoded label maps both ways between the code page and UTF-16 (by
+// the platform's own converters), and every label of the ACE form holds at
+// most 255 bytes, its decoded text less than 253. The re-entrant
 // conversion gives the same answer as the legacy one every time, in place
 // and into a separate buffer.
 #include "names.h"
@@ -59,7 +60,7 @@ bool has_high_byte(std::string_view label) {
 
 // The text that decoding an encoded label gives back, or false when the
 // label's characters do not all map both ways. control tells whether one
-// of them is a control character, which the way back refuses.
+// of them is a control character, which the way to ACE refuses.
 bool expected_back(uint16_t code_page, std::string_view label, std::string &back, bool &control) {
     back.clear();
     for (std::size_t at = 0; at < label.size();) {
@@ -78,12 +79,11 @@ bool expected_back(uint16_t code_page, std::string_view label, std::string &back
         }
         auto c = static_cast<unsigned char>(label[at]);
         if (used == 1 && c < 0x80) {
-            // A basic character: the encoder writes letters in lower case
-            // and control characters as line feeds.
+            // A basic character: the encoder writes letters in lower case.
             if (units[0] != c) {
                 return false;
             }
-            c = c < 0x20 || c == 0x7F ? '\n' : c >= 'A' && c <= 'Z' ? c + 32 : c;
+            c = c >= 'A' && c <= 'Z' ? c + 32 : c;
             back += static_cast<char>(c);
         } else {
             back.append(label.data() + at, used);
@@ -121,14 +121,13 @@ void check_round_trip(uint16_t code_page, std::string_view name, uint32_t capaci
         expected.pop_back();
     }
 
+    // The name converted, so no label held a control character.
+    FUZZ_CHECK(!control);
+
     Buffer buffer(ace, std::max<std::size_t>(capacity, ace.size() + 1));
     uint32_t size = fuzz::untouched;
     const int ok = IDNA_convert_from_ACE_bounded(buffer.data(), &size,
                                                  static_cast<uint32_t>(buffer.bytes.size()));
-    if (control) {
-        FUZZ_CHECK(ok == 0 && idna_last_error == IDNA_ERR_CONTROL_CHARACTER);
-        return;
-    }
     FUZZ_CHECK(ok == 1);
     FUZZ_CHECK(buffer.text() == expected);
     FUZZ_CHECK(size == expected.size());
@@ -150,16 +149,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const auto capacity = static_cast<uint32_t>(name.size() + 1 + slack);
 
     const Outcome roomy = to_ace(code_page, name, std::max(capacity, ample));
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
     if (roomy.ok == 1) {
         FUZZ_CHECK(roomy.size == roomy.text.size());
-        FUZZ_CHECK(std::none_of(roomy.text.begin(), roomy.text.end(),
-                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+        FUZZ_CHECK(std::none_of(roomy.text.begin(), roomy.text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20 ||
+                   c == 0x7F;
+        }));
+        FUZZ_CHECK(!control);
     }
     const auto labels = fuzz::labels_of(name);
     if (fuzz::within_limits(labels) && std::none_of(labels.begin(), labels.end(), has_high_byte)) {
-        FUZZ_CHECK(roomy.ok == 1);
-        FUZZ_CHECK(roomy.text ==
-                   fuzz::joined(std::vector<std::string>(labels.begin(), labels.end())));
+        if (control) {
+            FUZZ_CHECK(roomy.ok == 0 && roomy.code == IDNA_ERR_CONTROL_CHARACTER);
+        } else {
+            FUZZ_CHECK(roomy.ok == 1);
+            FUZZ_CHECK(roomy.text ==
+                       fuzz::joined(std::vector<std::string>(labels.begin(), labels.end())));
+        }
     }
 
     const Outcome exact = to_ace(code_page, name, capacity);

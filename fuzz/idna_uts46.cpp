@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
 // The conversions with options on arbitrary names, options and capacities.
 //
-// Input: a mode byte (bits 0-2: the code page; bits 3-5: the options, one
+// Input: a mode byte (bits 0-2: the code page; bits 3-6: the options, one
 // of the sets below), two bytes of capacity (little-endian, 13 bits), then
 // the name up to its first NUL.
 //
 // Checked: nothing is written at or past the capacity, a failure leaves
-// the length untouched, and a success holds its NUL at the length. A
-// smaller capacity changes only whether the result fits (or may end the
-// conversion with IDNA_ERR_NO_ROOM before a fault further on). With
-// options 0 the result is exactly the re-entrant conversion's. To ACE
-// succeeds with ASCII, and then (with ample room) from ACE of that result
-// succeeds in UTF-8 (unless the ACE form is longer than the working
-// storage takes) and gives what from ACE of the name itself gives: the
-// processed name. A result that fits ample room fits the capacity exactly
-// when it is shorter than the capacity.
+// the length untouched, and a success holds its NUL at the length. With
+// options 0 the result is exactly the re-entrant conversion's; with
+// IDNA_EXACT alone too, to ACE, and from ACE whenever it succeeds, else it
+// fails for a character the code page cannot write or as the re-entrant
+// one does. To ACE succeeds with ASCII, and then (with ample room, and when
+// it is no longer than the input the processing takes) from ACE of that
+// result succeeds in UTF-8 and gives what from ACE of the name itself
+// gives: the processed name. A result that fits ample room fits the
+// capacity exactly when it is shorter than the capacity.
+//
+// IDNA_SAFE_DISPLAY: refused to ACE. From ACE no label's fault fails the
+// call. Where the call without it succeeds, each label of the result is
+// that call's label or an ACE form that decodes to it. Each label of the
+// result that is not ASCII comes back as itself from ACE alone, and (in
+// nontransitional processing without CheckBidi) the result comes back as
+// itself through the same call.
 #include "check.h"
 
 #include "idna.h"
@@ -37,6 +44,14 @@ constexpr uint32_t option_sets[] = {
     IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH,
     IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_BIDI,
     IDNA_UTS46_URL | IDNA_TRANSITIONAL,
+    IDNA_EXACT,
+    IDNA_UTS46_DEFAULT | IDNA_EXACT,
+    IDNA_UTS46_DEFAULT | IDNA_SAFE_DISPLAY,
+    IDNA_UTS46_URL | IDNA_SAFE_DISPLAY,
+    IDNA_UTS46 | IDNA_SAFE_DISPLAY | IDNA_EXACT,
+    IDNA_UTS46_DEFAULT | IDNA_TRANSITIONAL | IDNA_SAFE_DISPLAY,
+    IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_BIDI | IDNA_SAFE_DISPLAY,
+    IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH | IDNA_SAFE_DISPLAY,
 };
 constexpr uint32_t ample = 16384;
 constexpr char guard = '\x5A';
@@ -76,6 +91,94 @@ outcome run_r(convert_r convert, uint32_t code_page, const std::string &name, ui
     return {error, error == IDNA_ERR_OK ? std::string(buffer.data(), length) : std::string()};
 }
 
+std::vector<std::string> labels_of(const std::string &name) {
+    std::vector<std::string> labels;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = name.find('.', start);
+        labels.push_back(name.substr(start, dot - start));
+        if (dot == std::string::npos) {
+            return labels;
+        }
+        start = dot + 1;
+    }
+}
+
+bool is_ascii(const std::string &text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The checks of IDNA_SAFE_DISPLAY from ACE on a result with ample room.
+void check_safe_display(uint32_t code_page, uint32_t options, const std::string &name,
+                        const outcome &safe) {
+    const uint32_t plain_options = options & ~IDNA_SAFE_DISPLAY;
+    const outcome plain = run(IDNA_convert_from_ACE_ex, code_page, plain_options, name, ample);
+    // No fault of a label is the call's.
+    for (const int32_t label_fault : {IDNA_ERR_INVALID_ACE, IDNA_ERR_HYPHENS, IDNA_ERR_LEADING_MARK,
+                                      IDNA_ERR_JOINERS, IDNA_ERR_BIDI}) {
+        FUZZ_CHECK(safe.error != label_fault);
+    }
+    // Where the call without it succeeds, this one does, unless an ACE form
+    // takes more room than the decoded label.
+    if (plain.error == IDNA_ERR_OK) {
+        FUZZ_CHECK(safe.error == IDNA_ERR_OK || safe.error == IDNA_ERR_NO_ROOM ||
+                   safe.error == IDNA_ERR_NAME_TOO_LONG ||
+                   safe.error == IDNA_ERR_PUNYCODE_OVERFLOW);
+    }
+    if (safe.error != IDNA_ERR_OK) {
+        return;
+    }
+    // From a name in ASCII, whose labels the mapping only puts in lower
+    // case, each label is shown decoded or as it was, in lower case.
+    const std::vector<std::string> shown = labels_of(safe.text);
+    if (is_ascii(name)) {
+        const std::vector<std::string> given = labels_of(name);
+        FUZZ_CHECK(given.size() == shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            std::string lower = given[i];
+            for (char &c : lower) {
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            }
+            FUZZ_CHECK(!is_ascii(shown[i]) || shown[i] == lower);
+        }
+    }
+    // Each label shown decoded is one the code page writes and that passes
+    // the checks alone: from ACE it comes back as itself. (Transitional
+    // processing would map the deviations that a decoded label keeps.)
+    const uint32_t alone = plain_options & ~(IDNA_TRANSITIONAL | IDNA_VERIFY_DNS_LENGTH);
+    for (const std::string &label : shown) {
+        if (!is_ascii(label)) {
+            const outcome again = run(IDNA_convert_from_ACE_ex, code_page, alone, label, ample);
+            FUZZ_CHECK(again.error == IDNA_ERR_OK && again.text == label);
+        }
+    }
+    if (plain.error == IDNA_ERR_OK) {
+        const std::vector<std::string> decoded = labels_of(plain.text);
+        FUZZ_CHECK(decoded.size() == shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] != decoded[i]) {
+                FUZZ_CHECK(is_ascii(shown[i]));
+                const outcome back =
+                    run(IDNA_convert_from_ACE_ex, code_page, alone, shown[i], ample);
+                FUZZ_CHECK(back.error == IDNA_ERR_OK && back.text == decoded[i]);
+            }
+        }
+    }
+    // What is shown is shown again as it is. (Not with CheckBidi: a label
+    // kept in ACE form for a fault no longer makes the name a bidi domain
+    // with its right-to-left letters, and another label may pass then.)
+    if ((options & (IDNA_TRANSITIONAL | IDNA_CHECK_BIDI)) == 0 &&
+        safe.text.size() <= IDNA_UTS46_MAX_INPUT) {
+        const outcome twice = run(IDNA_convert_from_ACE_ex, code_page, options, safe.text, ample);
+        FUZZ_CHECK(twice.error == IDNA_ERR_OK && twice.text == safe.text);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -92,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         ++fuzz::skipped_inputs;
         return 0;
     }
-    const uint32_t options = option_sets[(data[0] >> 3) & 7u];
+    const uint32_t options = option_sets[(data[0] >> 3) & 15u];
     const uint32_t capacity = (data[1] | static_cast<uint32_t>(data[2]) << 8) & 0x1FFFu;
     const std::string_view rest(reinterpret_cast<const char *>(data + 3), size - 3);
     const std::string name(rest.substr(0, rest.find('\0')));
@@ -101,15 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const outcome from = run(IDNA_convert_from_ACE_ex, code_page, options, name, capacity);
     const outcome to_ample = run(IDNA_convert_to_ACE_ex, code_page, options, name, ample);
     const outcome from_ample = run(IDNA_convert_from_ACE_ex, code_page, options, name, ample);
-    // Room decides only whether the result fits.
+    // Room decides only whether the result fits. (Without IDNA_UTS46 the
+    // labels are converted in order, and one that does not fit ends the
+    // call before the fault of a later one.)
+    const bool in_order = (options & IDNA_UTS46) == 0;
     for (const auto &[small, big] : {std::pair{&to, &to_ample}, std::pair{&from, &from_ample}}) {
         if (big->error == IDNA_ERR_OK && big->text.size() < capacity) {
             FUZZ_CHECK(small->error == IDNA_ERR_OK && small->text == big->text);
         } else if (big->error == IDNA_ERR_OK) {
             FUZZ_CHECK(small->error == IDNA_ERR_NO_ROOM);
         } else if (big->error != IDNA_ERR_NO_ROOM) {
-            // The room may run out before the fault further on is reached.
-            FUZZ_CHECK(small->error == big->error || small->error == IDNA_ERR_NO_ROOM);
+            FUZZ_CHECK(small->error == big->error ||
+                       (in_order && small->error == IDNA_ERR_NO_ROOM));
         }
     }
     if (options == 0) {
@@ -119,9 +225,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         FUZZ_CHECK(back.error == from.error && back.text == from.text);
         return 0;
     }
+    if (options == IDNA_EXACT) {
+        const outcome r = run_r(IDNA_convert_to_ACE_r, code_page, name, capacity);
+        FUZZ_CHECK(r.error == to.error && r.text == to.text);
+        const outcome back = run_r(IDNA_convert_from_ACE_r, code_page, name, capacity);
+        if (from.error == IDNA_ERR_OK) {
+            FUZZ_CHECK(back.error == IDNA_ERR_OK && back.text == from.text);
+        } else if (from.error != IDNA_ERR_SYSTEM) {
+            FUZZ_CHECK(back.error == from.error);
+        }
+        return 0;
+    }
+    if ((options & IDNA_SAFE_DISPLAY) != 0) {
+        FUZZ_CHECK(to.error == IDNA_ERR_BAD_OPTIONS && to_ample.error == IDNA_ERR_BAD_OPTIONS);
+        check_safe_display(code_page, options, name, from_ample);
+        return 0;
+    }
     if (to_ample.error == IDNA_ERR_OK && utf8) {
         for (const char c : to_ample.text) {
             FUZZ_CHECK(static_cast<unsigned char>(c) < 0x80);
+        }
+        // (An ACE form can outgrow the input the processing takes.)
+        if (to_ample.text.size() > IDNA_UTS46_MAX_INPUT) {
+            return 0;
         }
         // Back in UTF-8, which writes every character: the processed name,
         // as from ACE of the name itself gives it.

@@ -37,6 +37,8 @@ struct observer {
     void to_unicode(std::string_view /*bytes*/, uint32_t /*code_point*/) {}
     // A character did not convert, for this reason.
     void to_unicode_failed(uint32_t /*system_error*/) {}
+    // A label to convert holds a control character.
+    void control_in_label(uint32_t /*code_point*/) {}
     // The encoder wrote a byte above 127.
     void punycode_result(unsigned char /*byte*/) {}
     // A label has been encoded.
@@ -223,14 +225,55 @@ inline bool copy_unchanged(const char *name, const label_list &list, char *out, 
     return true;
 }
 
-// Control characters become line feeds, everything else below 0x80 stays.
-inline constexpr std::array<char, 128> printable_ascii_map = [] {
-    std::array<char, 128> map{};
-    for (std::size_t c = 0; c < map.size(); ++c) {
-        map[c] = c < 0x20 || c == 0x7F ? '\n' : static_cast<char>(c);
+// C0 controls, DEL and C1 controls: no host name holds them, and on a
+// terminal they start escape sequences.
+inline bool is_control(uint32_t code_point) {
+    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+}
+
+// Whether text, all of whose bytes are below 0x80, holds a C0 control or
+// DEL, a word at a time: taking 0x20 from each byte borrows into its top
+// bit only at a byte below 0x20 (or past one), taking 1 from each byte XOR
+// 0x7F only at DEL. The last word overlaps the one before it.
+template <typename Word> bool word_holds_control(const char *at) {
+    constexpr Word ones = static_cast<Word>(0x0101010101010101u);
+    constexpr Word tops = static_cast<Word>(0x8080808080808080u);
+    Word bytes = 0;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return (((bytes - 0x20 * ones) | ((bytes ^ (0x7F * ones)) - ones)) & tops) != 0;
+}
+
+inline bool holds_control_byte(std::string_view text) {
+    const std::size_t size = text.size();
+    if (size >= sizeof(uint64_t)) {
+        bool any = false;
+        for (std::size_t at = 0; at + sizeof(uint64_t) < size; at += sizeof(uint64_t)) {
+            any |= word_holds_control<uint64_t>(text.data() + at);
+        }
+        return any || word_holds_control<uint64_t>(text.data() + size - sizeof(uint64_t));
     }
-    return map;
-}();
+    if (size >= sizeof(uint32_t)) {
+        return word_holds_control<uint32_t>(text.data()) ||
+               word_holds_control<uint32_t>(text.data() + size - sizeof(uint32_t));
+    }
+    bool any = false;
+    for (const char c : text) {
+        any |= is_control(static_cast<unsigned char>(c));
+    }
+    return any;
+}
+
+// A label that passes unchanged (bytes below 0x80, dots between labels
+// allowed) is refused when it holds a C0 control or DEL.
+template <typename Observer> int32_t refuse_controls(std::string_view text, Observer &observer) {
+    if (!holds_control_byte(text)) {
+        return IDNA_ERR_OK;
+    }
+    const auto control = std::find_if(
+        text.begin(), text.end(), [](char c) { return is_control(static_cast<unsigned char>(c)); });
+    observer.control_in_label(static_cast<unsigned char>(*control));
+    return IDNA_ERR_CONTROL_CHARACTER;
+}
 
 // The Punycode text of one label, NUL-terminated, without the prefix.
 template <typename Observer>
@@ -252,6 +295,13 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
             at += sizes[i];
         }
     }
+    // The first fault in the label: a control character, or a character
+    // that did not convert.
+    if (const uint32_t *const control = std::find_if(code_points, code_points + count, is_control);
+        control != code_points + count) {
+        observer.control_in_label(*control);
+        return IDNA_ERR_CONTROL_CHARACTER;
+    }
     if (used < label.size()) {
         observer.to_unicode_failed(system_error);
         return IDNA_ERR_SYSTEM;
@@ -266,23 +316,18 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
         error = status + 2;
         length = 0;
     }
-    // As a rule the text is printable ASCII as it stands.
-    bool printable = true;
+    // The label holds no control character, so the text is printable
+    // ASCII, unless the encoder went wrong.
+    bool ascii = true;
     for (uint32_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        printable &= c >= 0x20 && c < 0x7F;
+        ascii &= static_cast<unsigned char>(text[i]) < 0x80;
     }
     uint32_t i = length;
-    if (!printable) {
-        for (i = 0; i < length; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0x80) {
-                error = IDNA_ERR_PUNYCODE_RESULT;
-                observer.punycode_result(c);
-                break;
-            }
-            text[i] = printable_ascii_map[c];
+    if (!ascii) {
+        for (i = 0; static_cast<unsigned char>(text[i]) < 0x80; ++i) {
         }
+        error = IDNA_ERR_PUNYCODE_RESULT;
+        observer.punycode_result(static_cast<unsigned char>(text[i]));
     }
     text[i] = '\0';
     observer.encoded(status, length, text.data());
@@ -299,6 +344,12 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
     }
     if (std::none_of(list.labels, list.labels + list.count,
                      [](const label &l) { return l.high; })) {
+        const label *const last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
+        const std::string_view whole(
+            name, last == nullptr ? 0 : static_cast<std::size_t>(last->data + last->size - name));
+        if (const int32_t error = refuse_controls(whole, observer)) {
+            return error;
+        }
         if (!copy_unchanged(name, list, out, capacity, length)) {
             if (list.count != 0) {
                 observer.no_room();
@@ -326,7 +377,12 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
                                    : result.append(ace_prefix, {text.data(), text_length});
             ++i;
         } else {
-            fits = result.append({}, unchanged_run(list, i, [](const auto &l) { return l.high; }));
+            const std::string_view run =
+                unchanged_run(list, i, [](const auto &l) { return l.high; });
+            if (const int32_t error = refuse_controls(run, observer)) {
+                return error;
+            }
+            fits = result.append({}, run);
         }
         if (!fits) {
             observer.no_room();
@@ -340,14 +396,10 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
     return IDNA_ERR_OK;
 }
 
-// C0 controls, DEL and C1 controls: no host name holds them, and on a
-// terminal they start escape sequences.
-inline bool is_control(uint32_t code_point) {
-    return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
-}
-
 // The text in the code page of one label's Punycode, NUL-terminated.
-template <typename Observer>
+// Exact: a character the code page cannot write as itself fails, rather
+// than become its default character.
+template <bool Exact, typename Observer>
 int32_t decode_label(const platform_codepage &code_page, std::string_view punycode,
                      std::span<char, max_label_size + 1> text, std::size_t &text_length,
                      Observer &observer) {
@@ -368,9 +420,9 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     }
     uint8_t sizes[max_label_size + 1];
     std::size_t written = 0;
-    const uint32_t done =
-        platform_from_code_points(code_page, code_points, convertible, text.data(), decode_limit,
-                                  detail ? sizes : nullptr, written);
+    const uint32_t done = (Exact ? platform_from_code_points_exact : platform_from_code_points)(
+        code_page, code_points, convertible, text.data(), decode_limit, detail ? sizes : nullptr,
+        written);
     const uint32_t system_error = done < convertible ? platform_last_error() : 0;
     if (detail) {
         std::size_t at = 0;
@@ -396,7 +448,7 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     return error;
 }
 
-template <typename Observer>
+template <bool Exact = false, typename Observer>
 int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
                  uint32_t &length, Observer &observer) {
     label_list list;
@@ -416,7 +468,7 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
                                                            max_label_size + 1);
             std::size_t text_length = 0;
             if (const int32_t error =
-                    decode_label(code_page, punycode, text, text_length, observer)) {
+                    decode_label<Exact>(code_page, punycode, text, text_length, observer)) {
                 return error;
             }
             fits = room != nullptr ? result.commit({}, text_length)

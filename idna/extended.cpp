@@ -2,6 +2,8 @@
 // The conversions with options: without any, the re-entrant ones; with
 // IDNA_UTS46, Unicode's IDNA processing of the whole name between the code
 // page and its ACE form.
+#include "display.h"
+#include "exact_writer.h"
 #include "internal.h"
 
 #include "unicode/uts46.h"
@@ -16,15 +18,23 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES
                                 IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
                                 IDNA_VERIFY_DNS_LENGTH;
 
-// Known bits only, and the check bits only with IDNA_UTS46.
-bool valid_options(uint32_t options) {
-    if ((options & ~uts46_bits) != 0) {
+enum class direction { to_ace, from_ace };
+
+// Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
+// with any of them or alone; IDNA_SAFE_DISPLAY from ACE with IDNA_UTS46.
+bool valid_options(uint32_t options, direction way) {
+    if ((options & ~(uts46_bits | IDNA_EXACT | IDNA_SAFE_DISPLAY)) != 0) {
         return false;
     }
-    return (options & IDNA_UTS46) != 0 || options == 0;
+    if ((options & IDNA_SAFE_DISPLAY) != 0 &&
+        (way == direction::to_ace || (options & IDNA_UTS46) == 0)) {
+        return false;
+    }
+    return (options & IDNA_UTS46) != 0 || (options & ~IDNA_EXACT) == 0;
 }
 
-// The code points of the whole name, as the code page has them.
+// The code points of the whole name of size bytes, as the code page has
+// them.
 int32_t take_name(const platform_codepage &code_page, const char *name, std::size_t size,
                   char32_t *code_points, std::size_t &count) {
     if (size > idna::uts46::max_input) {
@@ -41,53 +51,28 @@ int32_t take_name(const platform_codepage &code_page, const char *name, std::siz
     return IDNA_ERR_OK;
 }
 
-// The code points into the code page at out, NUL-terminated, within
-// capacity bytes; a character the code page cannot write as itself fails.
-int32_t write_exactly(const platform_codepage &code_page, std::span<const uint32_t> code_points,
-                      char *out, uint32_t capacity, uint32_t &length) {
-    // The bulk straight into out, as far as a character of the longest size
-    // and the NUL surely fit; the rest a character at a time.
-    const std::size_t bulk_limit =
-        capacity > platform_max_character_size ? capacity - platform_max_character_size : 0;
-    std::size_t written = 0;
-    uint32_t done = 0;
-    if (bulk_limit > 0) {
-        done = platform_from_code_points_exact(code_page, code_points.data(),
-                                               static_cast<uint32_t>(code_points.size()), out,
-                                               bulk_limit, nullptr, written);
-        if (done < code_points.size() && written < bulk_limit) {
-            return IDNA_ERR_SYSTEM;
+// An empty label other than a final root label, or the empty name.
+bool has_empty_label(const idna::uts46::processed &processed) {
+    const char32_t *const end = processed.text + processed.size;
+    const char32_t *start = processed.text;
+    for (;;) {
+        const char32_t *const dot = std::find(start, end, U'.');
+        if (dot == start && (dot != end || start == processed.text)) {
+            return true;
         }
-    }
-    for (; done < code_points.size(); ++done) {
-        char character[2 * platform_max_character_size];
-        std::size_t size = 0;
-        if (platform_from_code_points_exact(code_page, &code_points[done], 1, character, 1, nullptr,
-                                            size) != 1) {
-            return IDNA_ERR_SYSTEM;
+        if (dot == end) {
+            return false;
         }
-        if (size + 1 > capacity - written) {
-            return IDNA_ERR_NO_ROOM;
-        }
-        std::memcpy(out + written, character, size);
-        written += size;
+        start = dot + 1;
     }
-    if (written + 1 > capacity) {
-        return IDNA_ERR_NO_ROOM;
-    }
-    out[written] = '\0';
-    length = static_cast<uint32_t>(written);
-    return IDNA_ERR_OK;
 }
-
-enum class direction { to_ace, from_ace };
 
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them.
 [[gnu::noinline]] int32_t convert_uts46(const platform_codepage &code_page,
-                                        const idna::uts46::settings &settings, const char *name,
-                                        char *out, uint32_t capacity, uint32_t &length,
-                                        direction way) {
+                                        const idna::uts46::settings &settings, bool safe_display,
+                                        const char *name, char *out, uint32_t capacity,
+                                        uint32_t &length, direction way) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
     const std::size_t size = std::strlen(name);
@@ -105,27 +90,48 @@ enum class direction { to_ace, from_ace };
         error = idna::uts46::process({taken, count}, settings, processed);
     }
     if (error != IDNA_ERR_OK) {
-        return error;
+        // With IDNA_SAFE_DISPLAY a fault that a label carries keeps that
+        // label in ACE form; one that no label carries is the name's, as
+        // is an empty label that VerifyDnsLength refuses.
+        const uint8_t *const errors = processed.errors;
+        if (!safe_display ||
+            std::none_of(errors, errors + processed.labels, [](uint8_t e) { return e != 0; })) {
+            return error;
+        }
+        if (settings.verify_dns_length && has_empty_label(processed)) {
+            return IDNA_ERR_EMPTY_LABEL;
+        }
     }
     if (way == direction::to_ace) {
         return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, length);
+    }
+    if (safe_display) {
+        return idna::display::write(code_page, processed, out, capacity, length);
     }
     // The name in the code page, exactly: a character it cannot write
     // fails the call.
     uint32_t code_points[idna::uts46::max_mapped];
     std::copy_n(processed.text, processed.size, code_points);
-    const auto count_out = static_cast<uint32_t>(processed.size);
-    return write_exactly(code_page, {code_points, count_out}, out, capacity, length);
+    idna::exact_writer writer(code_page, out, capacity);
+    if ((error = writer.add({code_points, processed.size})) != IDNA_ERR_OK) {
+        return error;
+    }
+    return writer.finish(length);
 }
 
 int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
                 uint32_t capacity, uint32_t *length, direction way) {
-    if (!valid_options(options)) {
+    if (!valid_options(options, way)) {
         return IDNA_ERR_BAD_OPTIONS;
     }
-    if (options == 0) {
-        return way == direction::to_ace
-                   ? IDNA_convert_to_ACE_r(code_page, name, out, capacity, length)
+    if ((options & IDNA_UTS46) == 0) {
+        // The re-entrant conversion. Its way to ACE is exact as it stands:
+        // a byte that is no character of the code page fails it.
+        if (way == direction::to_ace) {
+            return IDNA_convert_to_ACE_r(code_page, name, out, capacity, length);
+        }
+        return (options & IDNA_EXACT) != 0
+                   ? reentrant_from_ace_exact(code_page, name, out, capacity, length)
                    : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
     }
     platform_codepage converter;
@@ -133,13 +139,17 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
         return error;
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
+    const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
+    // With IDNA_SAFE_DISPLAY a label's fault is not the call's: such a name
+    // goes the whole way.
     int32_t error = IDNA_ERR_OK;
     if (platform_codepage_is_ascii(converter) &&
         idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, *length,
-                                 error)) {
+                                 error) &&
+        (!safe_display || error == IDNA_ERR_OK)) {
         return error;
     }
-    return convert_uts46(converter, settings, name, out, capacity, *length, way);
+    return convert_uts46(converter, settings, safe_display, name, out, capacity, *length, way);
 }
 
 } // namespace

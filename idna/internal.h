@@ -20,6 +20,12 @@ extern bool idna_lock_ready;       // idna_lock is set up (IDNA_init .. exit)
 // refuses.
 int32_t reentrant_codepage(uint32_t number, platform_codepage &code_page);
 
+// IDNA_convert_from_ACE_r, but a character the code page cannot write as
+// itself fails with IDNA_ERR_SYSTEM instead of becoming its default
+// character.
+int32_t reentrant_from_ace_exact(uint32_t code_page, const char *name, char *out, uint32_t capacity,
+                                 uint32_t *length);
+
 // The words for an error number of the address lookups; null for any other
 // number.
 const char *lookup_error_text(int32_t number);

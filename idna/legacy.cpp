@@ -26,6 +26,9 @@ struct tracer : idna::core::observer {
         idna_system_error = system_error;
         TRACE(1, "conv_to_unicode failed; %s\n", IDNA_strerror(IDNA_ERR_SYSTEM));
     }
+    void control_in_label(uint32_t code_point) {
+        TRACE(1, "control character u+%04X in a label\n", code_point);
+    }
     void punycode_result(unsigned char c) {
         TRACE(1, "illegal Punycode result: %c (%d)\n", c, static_cast<signed char>(c));
     }

@@ -39,3 +39,13 @@ int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, char *out,
     silent observer;
     return idna::core::from_ace(converter, name, out, capacity, *length, observer);
 }
+
+int32_t reentrant_from_ace_exact(uint32_t code_page, const char *name, char *out, uint32_t capacity,
+                                 uint32_t *length) {
+    platform_codepage converter;
+    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+        return error;
+    }
+    silent observer;
+    return idna::core::from_ace<true>(converter, name, out, capacity, *length, observer);
+}

@@ -71,7 +71,7 @@ extern "C" {
     X(IDNA_ERR_DECODED_TOO_LONG, 11, "Decoded label longer than 255 bytes")                        \
     /* the result does not fit the caller's buffer */                                              \
     X(IDNA_ERR_NO_ROOM, 12, "Host name does not fit in the buffer")                                \
-    /* a decoded label holds a control character */                                                \
+    /* a label to encode, or a decoded label, holds a control character */                         \
     X(IDNA_ERR_CONTROL_CHARACTER, 13, "Decoded label holds a control character")                   \
     /* the options of an _ex call: an unknown bit, or a check without IDNA_UTS46 */                \
     X(IDNA_ERR_BAD_OPTIONS, 14, "Unknown or inconsistent options")                                 \
@@ -129,7 +129,8 @@ IDNA_API const char *IDNA_strerror(int32_t code);
 /* Converts the NUL-terminated name in place to its ACE form. *size holds
  * the buffer's capacity on entry and the result's length (without the NUL)
  * on success; it is left untouched on failure, and the buffer is then void.
- * A trailing dot is dropped. */
+ * A trailing dot is dropped. A label that holds a control character (C0,
+ * DEL, C1) is refused with IDNA_ERR_CONTROL_CHARACTER. */
 IDNA_API int IDNA_convert_to_ACE(char *name, uint32_t *size);
 
 /* Converts the NUL-terminated name in place from its ACE form into the code
@@ -192,8 +193,10 @@ IDNA_API struct hostent *IDNA_gethostbyaddr(char *buffer, const char *address, i
  *   IDNA_ERR_PUNYCODE_BAD_INPUT, _BIG_OUTPUT, _OVERFLOW, _RESULT
  *                               the codec refused the label
  *   IDNA_ERR_DECODED_TOO_LONG   (from ACE) a decoded label over 255 bytes
- *   IDNA_ERR_CONTROL_CHARACTER  (from ACE) a label decodes to a C0 or C1
- *                               control character or DEL
+ *   IDNA_ERR_CONTROL_CHARACTER  (to ACE) a label holds a C0 or C1 control
+ *                               character or DEL, whether it would be
+ *                               encoded or pass unchanged; (from ACE) a
+ *                               label decodes to one
  *   IDNA_ERR_NO_ROOM            the result does not fit in capacity bytes
  */
 IDNA_API int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out,
@@ -208,6 +211,14 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * no IDNA_init, no lock, no trace, no heap, the error returned) and take
  * options, an OR of the bits below. Options 0 is exactly
  * IDNA_convert_to_ACE_r and IDNA_convert_from_ACE_r.
+ *
+ * IDNA_EXACT, alone or with any other bits: a character the code page
+ * cannot write as itself fails the call with IDNA_ERR_SYSTEM instead of
+ * becoming the code page's replacement character ('?'). It changes only
+ * the way back of the conversion without IDNA_UTS46: the way to ACE takes
+ * the name exactly anyway (a byte that is no character of the code page
+ * fails it), and IDNA_UTS46 is always exact. Without it the re-entrant and
+ * legacy conversions keep the replacement.
  *
  * IDNA_UTS46 applies Unicode's IDNA Compatibility Processing (UTS #46,
  * Unicode 15.0.0): to ACE is its ToASCII, from ACE its ToUnicode. The name
@@ -227,9 +238,48 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * conformance setting, IDNA_UTS46_URL the URL Standard's "domain to ASCII"
  * when it is not strict.
  *
+ * IDNA_SAFE_DISPLAY, from ACE only and only with IDNA_UTS46 (else
+ * IDNA_ERR_BAD_OPTIONS, to ACE too): the name as it may be shown to a
+ * reader. Each label is shown decoded only when it is safe to show, else
+ * in its ACE form in lower case (the label as mapped when it was an "xn--"
+ * label, "xn--" and the Punycode of its code points when it was not, an
+ * ASCII label as mapped); the other labels are not affected and the call
+ * succeeds. A label is not safe when:
+ *   - it fails a check of UTS #46 that the options ask for (its error is
+ *     then not the call's);
+ *   - the code page cannot write it exactly;
+ *   - its scripts go beyond UTS #39's Highly Restrictive level, judged on
+ *     Script_Extensions with Common and Inherited going with any script:
+ *     one script, or Latin + Han + Hiragana + Katakana, Latin + Han +
+ *     Bopomofo, or Latin + Han + Hangul;
+ *   - it is written wholly in Cyrillic, or wholly in Greek, letters that
+ *     look like Latin ones (or ASCII digits), apart from marks, digits and
+ *     other characters of no script, unless the name's last label that is
+ *     not empty is shown decoded and written in that script:
+ *     xn--80ak6aa92e.com (Cyrillic letters that read as "apple.com") stays
+ *     so, xn--e1afmkfd.xn--p1ai is shown (Russian "primer" under the
+ *     Cyrillic zone "rf");
+ *   - it mixes digits of different decimal systems.
+ * The look-alikes, lower case as UTS #46 maps them, each with what it
+ * looks like (a letter with a mark: the Latin letter with that mark):
+ *   Cyrillic  U+0430 a, 0431 6, 0432 b, 0433 r, 0435 e, 0437 3, 043A k,
+ *     043C m, 043D h, 043E o, 043F n, 0440 p, 0441 c, 0442 t, 0443 y,
+ *     0445 x, 044C b, 0450 e, 0451 e, 0453 r, 0455 s, 0456 i, 0457 i,
+ *     0458 j, 045B h, 045C k, 045E y, 0461 w, 0475 v, 04AB c, 04AF y,
+ *     04BB h, 04BD e, 04CF l, 04D1 a, 04D3 a, 04D7 e, 04E7 o, 04E9 o,
+ *     04EF y, 04F1 y, 04F3 y, 0501 d, 051B q, 051D w
+ *   Greek  U+0390 i, 03AC a, 03AE n, 03AF i, 03B0 u, 03B1 a, 03B3 y,
+ *     03B7 n, 03B9 i, 03BA k, 03BD v, 03BF o, 03C1 p, 03C4 t, 03C5 u,
+ *     03C7 x, 03C9 w, 03CA i, 03CB u, 03CC o, 03CD u, 03CE w, 03F3 j
+ * Faults that are not about one label still fail the call: a control
+ * character in the name as given (an "xn--" label that decodes to one is
+ * that label's fault), an empty label with IDNA_VERIFY_DNS_LENGTH, the
+ * working storage, the code page, the room.
+ *
  * Returns IDNA_ERR_OK or the first error found:
- *   IDNA_ERR_BAD_OPTIONS        an unknown bit, or a check bit without
- *                               IDNA_UTS46
+ *   IDNA_ERR_BAD_OPTIONS        an unknown bit, a check bit without
+ *                               IDNA_UTS46, or IDNA_SAFE_DISPLAY without
+ *                               it or to ACE
  *   IDNA_ERR_BAD_CODEPAGE       the code page is one IDNA_init refuses
  *   IDNA_ERR_SYSTEM             a character the code page cannot convert
  *   IDNA_ERR_NAME_TOO_LONG      the name does not fit the working storage
@@ -264,6 +314,8 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
 #define IDNA_CHECK_BIDI 0x0010u        /* CheckBidi */
 #define IDNA_CHECK_JOINERS 0x0020u     /* CheckJoiners */
 #define IDNA_VERIFY_DNS_LENGTH 0x0040u /* VerifyDnsLength */
+#define IDNA_EXACT 0x0080u             /* no replacement character: fail instead */
+#define IDNA_SAFE_DISPLAY 0x0100u      /* from ACE: unsafe labels kept in ACE form */
 #define IDNA_UTS46_DEFAULT                                                                         \
     (IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |    \
      IDNA_VERIFY_DNS_LENGTH)

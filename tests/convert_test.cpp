@@ -64,7 +64,6 @@ const Case to_ace_1252[] = {
      "cher",
      "xn--bcher-kva"},
     {"\xE4", "xn--4ca"},
-    {"a\x01\xE4", "xn--a\n-wia"},
     {"a.b.c.d.e.f.g.h.", "a.b.c.d.e.f.g.h"},
 };
 
@@ -105,6 +104,80 @@ TEST(ToAce, CapacityCountsEveryDotAndTheNul) {
         EXPECT_EQ(r.size, c.fits - 1) << c.name;
         EXPECT_EQ(idna_last_error, IDNA_ERR_NO_ROOM) << c.name;
     }
+}
+
+// No label of a name holds a control character on the way to ACE, whether
+// it would be encoded or pass unchanged: in every family of conversions.
+TEST(ToAce, ControlCharactersAreRefused) {
+    const struct {
+        uint16_t code_page;
+        const char *name;
+        uint32_t control;
+    } cases[] = {
+        {1252, "a\x01\xE4", 0x01}, // C0 in a label to encode
+        {1252, "\xE4\x1F", 0x1F},
+        {1252, "ok.a\x7F\xE4.example", 0x7F}, // DEL
+        {1252,
+         "a\x01"
+         "b.example",
+         0x01}, // in a label that would pass unchanged
+        {1252, "\xE4.ok\r", 0x0D},
+        {1252, "a.b\nc.d", 0x0A},
+        {28591, "\xE4\x85", 0x85},         // C1 in ISO 8859-1
+        {65001, "\xC3\xA4\xC2\x9B", 0x9B}, // C1 (a terminal's CSI) in UTF-8
+    };
+    int code_pages = 0;
+    for (const auto &c : cases) {
+        if (IDNA_init(c.code_page) != 1) {
+            continue; // not installed here (Wine 8 lists no 65001)
+        }
+        ++code_pages;
+        SCOPED_TRACE(testing::Message() << "code page " << c.code_page << ", " << c.name);
+        idna_last_error = IDNA_ERR_OK;
+        {
+            TraceScope scope(1);
+            const Result legacy = to_ace(c.name);
+            EXPECT_EQ(legacy.ok, 0);
+            EXPECT_EQ(idna_last_error, IDNA_ERR_CONTROL_CHARACTER);
+            char line[64];
+            std::snprintf(line, sizeof line, "@: control character u+%04X in a label\n", c.control);
+            EXPECT_EQ(trace_text(), line);
+        }
+        for (const bool in_place : {false, true}) {
+            const test::ResultR r = test::to_ace_r(c.code_page, c.name, 512, in_place);
+            EXPECT_EQ(r.error, IDNA_ERR_CONTROL_CHARACTER);
+            EXPECT_EQ(r.length, untouched);
+        }
+        for (const uint32_t options : {0u, IDNA_EXACT, IDNA_UTS46, IDNA_UTS46_URL | IDNA_EXACT}) {
+            char out[64];
+            uint32_t length = untouched;
+            EXPECT_EQ(
+                IDNA_convert_to_ACE_ex(c.code_page, options, c.name, out, sizeof out, &length),
+                IDNA_ERR_CONTROL_CHARACTER)
+                << options;
+            EXPECT_EQ(length, untouched);
+        }
+    }
+    EXPECT_GE(code_pages, 7);
+    // A name that passes unchanged is looked at a word at a time: one
+    // control character anywhere in names of every length up to a few words,
+    // and the bytes next to the controls nowhere.
+    for (std::size_t size = 1; size <= 24; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char c : {'\x01', '\x1F', '\x7F', '\x20', '\x7E', '.'}) {
+                std::string name(size, 'a');
+                name[at] = c;
+                const bool control = c != ' ' && c != '~' && c != '.';
+                const test::ResultR r = test::to_ace_r(1252, name);
+                EXPECT_EQ(r.error, control ? IDNA_ERR_CONTROL_CHARACTER : IDNA_ERR_OK)
+                    << "size " << size << ", byte " << static_cast<int>(c) << " at " << at;
+            }
+        }
+    }
+    // The characters next to them pass.
+    ASSERT_EQ(IDNA_init(28591), 1);
+    EXPECT_EQ(to_ace(" ~\xA0\xE4.a b").name, "xn-- ~-2ca6y.a b");
+    EXPECT_EQ(test::to_ace_r(28591, " .~\xA0").name, " .xn--~-4ba");
 }
 
 TEST(ToAce, TracesAtEachLevel) {
@@ -430,9 +503,10 @@ TEST(Reentrant, SameAnswersAsTheLegacyFunctions) {
         }
     }
     // Names that fail in some code page, for each reason.
-    for (const char *name : {"a.b.c.d.e.f.g.h.i", "a.b.c.d.e.f.g.h.xn--4ca", "xn--bcher-kv",
-                             "ok.xn---abc", "xn--99999999", "ok.a\x82", "\xF0\x9F\x98\x80.x",
-                             "\xC3\x28", "xn--a\x01-wia", "xn--zca"}) {
+    for (const char *name :
+         {"a.b.c.d.e.f.g.h.i", "a.b.c.d.e.f.g.h.xn--4ca", "xn--bcher-kv", "ok.xn---abc",
+          "xn--99999999", "ok.a\x82", "\xF0\x9F\x98\x80.x", "\xC3\x28", "xn--a\x01-wia", "xn--zca",
+          "a\x01\xE4", "ok.a\tb", "\x7F"}) {
         names.push_back(name);
     }
     names.push_back(std::string(256, 'a'));

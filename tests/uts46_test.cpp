@@ -445,6 +445,13 @@ TEST(Uts46, FromAceIsExact) {
     EXPECT_EQ(
         IDNA_convert_from_ACE_ex(932, standard, "xn--bcher-kva.example", out, sizeof out, &length),
         IDNA_ERR_SYSTEM);
+    // Whatever the room: the character beyond it is still looked at.
+    for (const uint32_t capacity : {0u, 4u, 8u}) {
+        EXPECT_EQ(IDNA_convert_from_ACE_ex(1252, standard, "xn--bcher-kva.xn--e1afmkfd", out,
+                                           capacity, &length),
+                  IDNA_ERR_SYSTEM)
+            << capacity;
+    }
 }
 
 // The ASCII characters, which the processing takes without the table, as

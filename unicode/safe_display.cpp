@@ -22,9 +22,19 @@ struct lookalike {
     char32_t latin;
 };
 
-// Sorted by letter.
+// Sorted by letter. A letter with a mark looks like the Latin letter with
+// the same mark (NFC keeps such letters whole, as it does the Latin ones);
+// its entry gives the Latin letter without it. Two Cyrillic letters look
+// like ASCII digits, with which a label passes for an ASCII name as well.
+// Greek lunate sigma, which looks like c, is not here: UTS #46 maps it to
+// sigma.
 constexpr lookalike lookalikes[] = {
-    {0x03B1, 'a'}, // Greek alpha
+    {0x0390, 'i'}, // Greek iota with dialytika and tonos
+    {0x03AC, 'a'}, // alpha with tonos
+    {0x03AE, 'n'}, // eta with tonos
+    {0x03AF, 'i'}, // iota with tonos
+    {0x03B0, 'u'}, // upsilon with dialytika and tonos
+    {0x03B1, 'a'}, // alpha
     {0x03B3, 'y'}, // gamma
     {0x03B7, 'n'}, // eta
     {0x03B9, 'i'}, // iota
@@ -36,12 +46,18 @@ constexpr lookalike lookalikes[] = {
     {0x03C5, 'u'}, // upsilon
     {0x03C7, 'x'}, // chi
     {0x03C9, 'w'}, // omega
-    {0x03F2, 'c'}, // lunate sigma
+    {0x03CA, 'i'}, // iota with dialytika
+    {0x03CB, 'u'}, // upsilon with dialytika
+    {0x03CC, 'o'}, // omicron with tonos
+    {0x03CD, 'u'}, // upsilon with tonos
+    {0x03CE, 'w'}, // omega with tonos
     {0x03F3, 'j'}, // yot
     {0x0430, 'a'}, // Cyrillic a
+    {0x0431, '6'}, // be
     {0x0432, 'b'}, // ve (as a small capital B)
     {0x0433, 'r'}, // ghe
     {0x0435, 'e'}, // ie
+    {0x0437, '3'}, // ze
     {0x043A, 'k'}, // ka
     {0x043C, 'm'}, // em
     {0x043D, 'h'}, // en (as a small capital H)
@@ -53,10 +69,16 @@ constexpr lookalike lookalikes[] = {
     {0x0443, 'y'}, // u
     {0x0445, 'x'}, // ha
     {0x044C, 'b'}, // soft sign
+    {0x0450, 'e'}, // ie with grave
+    {0x0451, 'e'}, // io (ie with diaeresis)
+    {0x0453, 'r'}, // gje (ghe with acute)
     {0x0455, 's'}, // dze
     {0x0456, 'i'}, // Byelorussian-Ukrainian i
+    {0x0457, 'i'}, // yi (i with diaeresis)
     {0x0458, 'j'}, // je
     {0x045B, 'h'}, // tshe
+    {0x045C, 'k'}, // kje (ka with acute)
+    {0x045E, 'y'}, // short u (u with breve)
     {0x0461, 'w'}, // omega
     {0x0475, 'v'}, // izhitsa
     {0x04AB, 'c'}, // es with descender
@@ -64,7 +86,14 @@ constexpr lookalike lookalikes[] = {
     {0x04BB, 'h'}, // shha
     {0x04BD, 'e'}, // abkhasian che
     {0x04CF, 'l'}, // palochka
+    {0x04D1, 'a'}, // a with breve
+    {0x04D3, 'a'}, // a with diaeresis
+    {0x04D7, 'e'}, // ie with breve
+    {0x04E7, 'o'}, // o with diaeresis
     {0x04E9, 'o'}, // barred o
+    {0x04EF, 'y'}, // u with macron
+    {0x04F1, 'y'}, // u with diaeresis
+    {0x04F3, 'y'}, // u with double acute
     {0x0501, 'd'}, // komi de
     {0x051B, 'q'}, // qa
     {0x051D, 'w'}, // we

@@ -14,12 +14,14 @@ namespace idna::safe_display {
 //    script: one script, or Latin with Han, Hiragana and Katakana, or
 //    Latin with Han and Bopomofo, or Latin with Han and Hangul;
 //  - it is not written wholly in Cyrillic, or wholly in Greek, letters that
-//    look like Latin ones (see lookalike_of), unless last_label, the name's
-//    last label, is written in that script;
+//    look like Latin ones (see lookalike_of), unless last_label (the name's
+//    last label, as it will be shown) is written in that script;
 //  - its decimal digits are of one decimal system.
 bool is_safe_label(std::span<const char32_t> label, std::span<const char32_t> last_label);
 
-// The Latin letter a Cyrillic or Greek lower-case letter looks like, or 0.
+// The Latin letter (without its mark), or for two Cyrillic letters the
+// ASCII digit, that a Cyrillic or Greek lower-case letter looks like; else
+// 0. The list is the one IDNA_SAFE_DISPLAY documents in idna.h.
 char32_t lookalike_of(char32_t c);
 
 } // namespace idna::safe_display

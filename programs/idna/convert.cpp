@@ -19,7 +19,8 @@ bool convert_line(const void *context, std::string_view name, line_result &resul
         result.set(IDNA_strerror_r(error, words, sizeof words));
         return false;
     }
-    // The encoder writes a control character of a label as a line feed.
+    // A label that passes unchanged from ACE may end in a CR. (The way to
+    // ACE refuses control characters.)
     if (std::memchr(result.text, '\n', length) != nullptr ||
         (length > 0 && result.text[length - 1] == '\r')) {
         result.set(result_has_line_end);

@@ -21,10 +21,13 @@
 namespace {
 
 constexpr const char *usage_text =
-    "Usage: idna [-a | -f] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
-    "Converts each name, or each line of standard input, to its ACE form or back.\n"
+    "Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
+    "Converts each name, or each line of standard input, to its ACE form or back;\n"
+    "a name with a character the code page cannot write exactly is a failed line.\n"
     "  -a, --to-ace       to the ACE form (the default)\n"
     "  -f, --from-ace     from the ACE form into the code page\n"
+    "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
+    "                     scripts, look-alikes, invalid) in ACE form; implies -u\n"
     "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
     "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
     "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
@@ -103,14 +106,20 @@ unsigned jobs_of(const char *value) {
 // argument that is not an option) and returns the index of the first
 // operand.
 int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
-    // -u, --url and -t together give the options.
+    // -u, --url, -t and -s together give the options; every conversion is
+    // exact.
     uint32_t processing = 0;
     bool transitional = false;
+    bool safe = false;
     const auto set_options = [&] {
-        if (transitional && processing == 0) {
+        if ((transitional || safe) && processing == 0) {
             processing = IDNA_UTS46_DEFAULT;
         }
-        how.options = processing | (transitional ? IDNA_TRANSITIONAL : 0u);
+        if (safe && how.to_ace) {
+            refuse("option needs -f:", "-s");
+        }
+        how.options = processing | IDNA_EXACT | (transitional ? IDNA_TRANSITIONAL : 0u) |
+                      (safe ? IDNA_SAFE_DISPLAY : 0u);
     };
     int at = 1;
     for (; at < argc; ++at) {
@@ -149,9 +158,9 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
                 jobs = jobs_of(value);
                 continue;
             }
-            if (value != nullptr &&
-                (name == "to-ace" || name == "from-ace" || name == "resolve" || name == "uts46" ||
-                 name == "transitional" || name == "url" || name == "help" || name == "version")) {
+            if (value != nullptr && (name == "to-ace" || name == "from-ace" || name == "resolve" ||
+                                     name == "uts46" || name == "transitional" || name == "url" ||
+                                     name == "safe" || name == "help" || name == "version")) {
                 refuse("option takes no value:", argument);
             }
             if (name == "to-ace") {
@@ -166,6 +175,8 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
                 transitional = true;
             } else if (name == "url") {
                 processing = IDNA_UTS46_URL;
+            } else if (name == "safe") {
+                safe = true;
             } else if (name == "help") {
                 help();
             } else if (name == "version") {
@@ -209,6 +220,9 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
                 break;
             case 't':
                 transitional = true;
+                break;
+            case 's':
+                safe = true;
                 break;
             case 'h':
                 help();

@@ -92,7 +92,7 @@ bool resolver::convert(const void *context, std::string_view line, line_result &
         result.set(line_too_long);
         return false;
     }
-    if (self.how_.options != 0 && self.how_.to_ace) {
+    if ((self.how_.options & IDNA_UTS46) != 0 && self.how_.to_ace) {
         // The name as processed is the one to look up: its ACE form.
         if (result.length > max_line_length) {
             result.set(line_too_long);

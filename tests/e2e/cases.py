@@ -298,10 +298,13 @@ CASES = [
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
-            "Converts each name, or each line of standard input, to its ACE form or back.\n"
+    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
+            "Converts each name, or each line of standard input, to its ACE form or back;\n"
+            "a name with a character the code page cannot write exactly is a failed line.\n"
             "  -a, --to-ace       to the ACE form (the default)\n"
             "  -f, --from-ace     from the ACE form into the code page\n"
+            "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
+            "                     scripts, look-alikes, invalid) in ACE form; implies -u\n"
             "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
             "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
             "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
@@ -391,13 +394,17 @@ CASES += [
          stdin=b"evil\xaecom\n\xa0.example\nplain\n"),
     idna(["-c", "1252"], 1252, "\nxn--bcher-kva\n", 1, failed((1, "{no_translation}")),
          stdin=b"a\x81b\nb\xfccher\n"),
-    # and the way back writes such a character as '?' (alef, holam haser)
-    idna(["-f", "-c", "1255", "xn--idb7b.example"], 1252, b"\xe0?.example\n"),
-    # the encoder writes a control character as a line feed; a CR would end
-    # the output line: neither is written
+    # and the way back, exact, refuses such a character (alef, holam haser)
+    idna(["-f", "-c", "1255", "xn--idb7b.example"], 1252, "\n", 1, failed((1, "{no_translation}"))),
+    # no label on the way to ACE holds a control character, a CR included
     idna([], 1252, "\n\nok\n", 1,
-         failed((1, "Result would hold a line end"), (2, "Result would hold a line end")),
+         failed((1, "Decoded label holds a control character"),
+                (2, "Decoded label holds a control character")),
          stdin="\x01ü\nok\r\r\nok"),
+    # a label that passes unchanged from ACE may end in a CR, which would
+    # end the output line: it is not written
+    idna(["-f"], 1252, "\nok\n", 1, failed((1, "Result would hold a line end")),
+         stdin="ok\r\r\nok"),
     # ---- Unicode's IDNA processing: -u, -t, --url, both directions
     idna(["BÜCHER.example", "-u"], 1252, "xn--bcher-2pa.example\n-u\n"),
     idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "-x.example"], 1252,
@@ -412,6 +419,32 @@ CASES += [
          failed((2, "{no_translation}"), (3, "Invalid ACE label"))),
     idna(["-f", "--uts46", "-c", "1251"], 1251, "пример.example\n", stdin="XN--E1AFMKFD.Example\n"),
     idna_refused((["--url=yes"], "option takes no value: `--url=yes'")),
+    # ---- every conversion is exact: a character the code page lacks fails the line
+    idna(["-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
+         "\nbücher.example\n", 1, failed((1, "{no_translation}"))),
+    # (in an English locale, for the system's words)
+    idna(["-f", "-c", "932"], 1252, b"\n" + "例え.example".encode("cp932") + b"\n", 1,
+         failed((1, "{no_translation}")), stdin="xn--bcher-kva.example\nxn--r8jz45g.example\n"),
+    # ---- -s: each label shown only when it is safe to show, else in ACE form
+    idna(["-f", "-s", "xn--80ak6aa92e.com", "xn--e1afmkfd.xn--p1ai", "xn--pple-43d.com",
+          "xn--pple-43d.xn--bcher-kva.de", "XN--BCHER-KVA.DE", "xn--r8jz45g.example"], 65001,
+         "xn--80ak6aa92e.com\nпример.рф\nxn--pple-43d.com\nxn--pple-43d.bücher.de\nbücher.de\n"
+         "例え.example\n"),
+    # labels the code page cannot write, invalid ones; the name's own faults still fail
+    idna(["-fs", "-c", "1252", "xn--e1afmkfd.xn--bcher-kva.de", "xn--x.example",
+          "-abc.xn--bcher-kva", "a..b", "xn--x..example"], 1252,
+         "xn--e1afmkfd.bücher.de\nxn--x.example\n-abc.bücher\n\n\n", 1,
+         failed((4, "Host name has an empty label"), (5, "Host name has an empty label"))),
+    idna(["--from-ace", "--safe", "-c", "1251"], 1251, "xn--80a5ak.com\nрау.рф\nпример.com\n",
+         stdin="xn--80a5ak.com\nXN--80A5AK.XN--P1AI\nxn--e1afmkfd.com\n"),
+    idna(["-fc932", "-s", "xn--e1afmkfd.xn--p1ai", "xn--bcher-kva.xn--r8jz45g"], 932,
+         "пример.рф\nxn--bcher-kva.例え\n"),
+    # with --url or -t instead of the checks of -u
+    idna(["-f", "-s", "--url", "xn---bcher-4ya.de", "xn--fa-hia.de"], 1252, "-bücher.de\nfaß.de\n"),
+    idna(["-f", "--safe", "xn---bcher-4ya.de"], 1252, "xn---bcher-4ya.de\n"),
+    idna_refused((["-s", "xn--bcher-kva"], "option needs -f: `-s'")),
+    idna_refused((["-f", "--safe", "-a", "bücher"], "option needs -f: `-s'")),
+    idna_refused((["--safe=yes"], "option takes no value: `--safe=yes'")),
     # ---- options: help, version, unknown options, bad and refused code pages
     idna(["-h"], 1252, idna_usage(1252)),
     idna(["--help", "-x"], 1251, idna_usage(1251)),
@@ -483,6 +516,10 @@ CASES += [
          resolved(("café.example", "2001:db8::23 192.0.2.23"), ("", ""),
                   ("bücher.example", "192.0.2.2")), 1, failed((2, TRY_AGAIN)),
          stdin="xn--caf-dma.example\nx.servfail.example\nxn--bcher-kva.example\n"),
+    # -s shows the name it looks up as given, with its unsafe labels in ACE form
+    Case("idna", ["-r", "-f", "-s"], 1252,
+         resolved(("xn--e1afmkfd.example", "192.0.2.3"), ("bücher.example", "192.0.2.2")), 0,
+         stdin="xn--e1afmkfd.example\nxn--bcher-kva.example\n"),
     # with -u the name looked up is the processed one
     Case("idna", ["-r", "-u", "BÜCHER.example"], 1252, resolved(("xn--bcher-kva.example", "192.0.2.2")), 0),
     Case("idna", ["-rj2", "-c", "932"], 932, resolved(("xn--r8jz45g.example", "192.0.2.5")), 0,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -279,59 +280,6 @@ bool write_number(uint32_t q, bool upper, uint32_t bias, char output[], uint32_t
     return length <= room;
 }
 
-struct Read {
-    punycode_status status;
-    uint32_t in; // characters read
-    uint32_t i;  // i with the number added
-};
-
-// Reads a generalised variable-length integer (RFC 3492 section 3.3) at
-// input[in] for the current bias and adds it to i, with the thresholds in
-// the phases of write_number.
-constexpr Read read_number(const char input[], uint32_t input_length, uint32_t in, uint32_t i,
-                           uint32_t bias) {
-    Read result{PUNYCODE_SUCCESS, in, i};
-    uint32_t w = 1;
-    // One digit at threshold t; true while the number goes on.
-    const auto digit_at = [&](uint32_t t) {
-        if (result.in >= input_length) {
-            result.status = PUNYCODE_BAD_INPUT;
-            return false;
-        }
-        const uint32_t digit = decode_digit(input[result.in++]);
-        if (digit >= base) {
-            result.status = PUNYCODE_BAD_INPUT;
-            return false;
-        }
-        uint32_t part;
-        if (__builtin_mul_overflow(digit, w, &part) ||
-            __builtin_add_overflow(result.i, part, &result.i)) {
-            result.status = PUNYCODE_OVERFLOW;
-            return false;
-        }
-        if (digit < t) {
-            return false;
-        }
-        if (__builtin_mul_overflow(w, base - t, &w)) {
-            result.status = PUNYCODE_OVERFLOW;
-            return false;
-        }
-        return true;
-    };
-    uint32_t k = base;
-    for (; k <= bias; k += base) {
-        if (!digit_at(tmin)) {
-            return result;
-        }
-    }
-    if (k < bias + tmax && !digit_at(k - bias)) {
-        return result;
-    }
-    while (digit_at(tmax)) {
-    }
-    return result;
-}
-
 // Inputs up to this long are encoded from a list of their non-basic code
 // points sorted by value; longer ones in a pass over the input per value.
 constexpr uint32_t sorted_limit = 64;
@@ -544,6 +492,104 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
     return status;
 }
 
+namespace {
+
+// One past the last delimiter in input[0..length), or 0: eight characters at
+// a time, each compared with the delimiter without a carry between them.
+constexpr uint64_t delimiters_in(uint64_t block) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t x = block ^ (0x0101010101010101u * static_cast<unsigned char>(delimiter));
+    return ~(((x & low7) + low7) | x | low7); // the high bit of each delimiter
+}
+inline uint32_t after_last_delimiter(const char input[], uint32_t length) {
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t end = length;
+    for (; end >= 8; end -= 8) {
+        uint64_t block;
+        std::memcpy(&block, input + end - 8, sizeof block);
+        if (const uint64_t found = delimiters_in(block)) {
+            return end - static_cast<uint32_t>(std::countl_zero(found)) / 8;
+        }
+    }
+    if (end >= 4) {
+        // The first and the last four characters, overlapping.
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, input, sizeof head);
+        std::memcpy(&tail, input + end - 4, sizeof tail);
+        if (const uint64_t found = delimiters_in(uint64_t{tail} << 32 | head)) {
+            const auto at = 8 - static_cast<uint32_t>(std::countl_zero(found)) / 8;
+            return at > 4 ? end - 8 + at : at;
+        }
+        return 0;
+    }
+    while (end > 0 && input[end - 1] != delimiter) {
+        --end;
+    }
+    return end;
+}
+
+struct Read {
+    punycode_status status;
+    uint32_t in; // characters read
+    uint64_t i;  // i with the number added
+};
+
+// The digits of a number from a position value of bias + tmax on, where
+// every threshold is tmax, at weight w, added to i. In 64 bits neither the
+// sum nor the weight can pass 2^64; each is held against maxint where the
+// RFC checks it: after each digit the sum, before the next one the weight.
+inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, uint64_t i,
+                      uint64_t w) {
+    for (;;) {
+        if (in >= input_length) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        const uint32_t digit = decode_digit(input[in++]);
+        if (digit < tmax) {
+            i += digit * w;
+            return {i > maxint ? PUNYCODE_OVERFLOW : PUNYCODE_SUCCESS, in, i};
+        }
+        if (digit >= base) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        i += digit * w;
+        w *= base - tmax;
+        if ((i | w) > maxint) {
+            return {PUNYCODE_OVERFLOW, in, i};
+        }
+    }
+}
+
+// A number at any bias, digit by digit, added to i.
+[[gnu::noinline]] Read read_general(const char input[], uint32_t input_length, uint32_t in,
+                                    uint64_t i, uint32_t bias) {
+    uint64_t w = 1;
+    for (uint32_t k = base;; k += base) {
+        if (in >= input_length) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        const uint32_t digit = decode_digit(input[in++]);
+        if (digit >= base) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        i += digit * w;
+        if (i > maxint) {
+            return {PUNYCODE_OVERFLOW, in, i};
+        }
+        const uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+        if (digit < t) {
+            return {PUNYCODE_SUCCESS, in, i};
+        }
+        w *= base - t;
+        if (w > maxint) {
+            return {PUNYCODE_OVERFLOW, in, i};
+        }
+    }
+}
+
+} // namespace
+
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
                                 uint32_t output[], unsigned char case_flags[]) {
     const uint32_t capacity = *output_length;
@@ -551,16 +597,12 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
     // output as long as the input alone, whatever the capacity says.
     const uint32_t room = std::min(capacity, input_length);
     uint32_t n = initial_n;
-    uint32_t i = 0;
+    uint64_t i = 0;
     uint32_t bias = initial_bias;
     uint32_t out = 0;
 
-    // Everything before the last delimiter (looked for from the end) is
-    // copied as basic code points.
-    uint32_t b = input_length;
-    while (b > 0 && input[b - 1] != delimiter) {
-        --b;
-    }
+    // Everything before the last delimiter is copied as basic code points.
+    uint32_t b = after_last_delimiter(input, input_length);
     b = b > 0 ? b - 1 : 0;
     if (b > capacity) {
         return PUNYCODE_BIG_OUTPUT;
@@ -577,8 +619,47 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
     }
 
     for (uint32_t in = b > 0 ? b + 1 : 0; in < input_length;) {
-        const uint32_t oldi = i;
-        const Read number = read_number(input, input_length, in, i, bias);
+        const uint64_t oldi = i;
+        Read number;
+        if (oldi == 0) {
+            // The first number, at the initial bias: two digits at tmin,
+            // then tmax; nothing overflows before the tail.
+            static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
+            const uint32_t d0 = decode_digit(input[in++]);
+            if (d0 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            if (d0 < tmin) {
+                number = {PUNYCODE_SUCCESS, in, d0};
+            } else if (in >= input_length) {
+                return PUNYCODE_BAD_INPUT;
+            } else {
+                const uint32_t d1 = decode_digit(input[in++]);
+                if (d1 >= base) {
+                    return PUNYCODE_BAD_INPUT;
+                }
+                number = d1 < tmin
+                             ? Read{PUNYCODE_SUCCESS, in, d0 + uint64_t{d1} * (base - tmin)}
+                             : read_tail(input, input_length, in, d0 + uint64_t{d1} * (base - tmin),
+                                         (base - tmin) * (base - tmin));
+            }
+        } else if (bias < base) {
+            // The first digit's threshold is threshold(base, bias), every
+            // later one tmax.
+            const uint32_t t = base - bias < tmax ? base - bias : tmax;
+            const uint32_t d0 = decode_digit(input[in++]);
+            if (d0 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            const uint64_t sum = oldi + d0;
+            if (sum > maxint) {
+                return PUNYCODE_OVERFLOW;
+            }
+            number = d0 < t ? Read{PUNYCODE_SUCCESS, in, sum}
+                            : read_tail(input, input_length, in, sum, base - t);
+        } else {
+            number = read_general(input, input_length, in, oldi, bias);
+        }
         if (number.status != PUNYCODE_SUCCESS) {
             return number.status;
         }
@@ -586,9 +667,9 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
         i = number.i;
 
         if (in < input_length) { // the bias after the last number is of no use
-            bias = adapt(i - oldi, out + 1, oldi == 0);
+            bias = adapt(static_cast<uint32_t>(i - oldi), out + 1, oldi == 0);
         }
-        const Quotient place = divide(i, out + 1);
+        const Quotient place = divide(static_cast<uint32_t>(i), out + 1);
         if (__builtin_add_overflow(n, place.quotient, &n)) {
             return PUNYCODE_OVERFLOW;
         }

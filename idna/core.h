@@ -447,7 +447,8 @@ template <typename Observer>
 
 // The conversions. A name that needs no conversion, at its limits, is cut
 // into no labels at all: on the way to ACE one without a byte of 0x80 or
-// above, on the way back one without an ACE label.
+// above, on the way back one without a label that starts as the ACE prefix
+// does.
 template <typename Observer>
 int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
                uint32_t &length, Observer &observer) {
@@ -463,7 +464,11 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
 template <typename Observer>
 int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
                  uint32_t &length, Observer &observer) {
-    if (const name_scan scan = scan_name(name); plain_shape(name, scan) && !scan.ace_label(name)) {
+    // Most ACE names start with their ACE label: they skip the pass.
+    if (name[0] == ace_prefix[0]) {
+        return from_ace_by_labels(code_page, name, out, capacity, length, observer);
+    }
+    if (const name_scan scan = scan_name(name); !scan.x_start && plain_shape(name, scan)) {
         const uint32_t count = scan.labels(name);
         observer.split(name, count);
         return copy_unchanged(name, scan.length - (scan.final_dot(name) ? 1 : 0), out, capacity,

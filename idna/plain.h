@@ -1,8 +1,9 @@
 // One pass over a host name for the conversions' shortcut: its length, its
 // dots, whether a byte of 0x80 or above comes before its NUL, and whether a
-// label of it starts with the ACE prefix. A name that needs no conversion
-// (none of those bytes on the way to ACE, no ACE label on the way back) is
-// copied as it is, without being cut into labels first.
+// label of it starts with an 'x', as the ACE prefix does. A name that needs
+// no conversion (none of those bytes on the way to ACE, no label that may be
+// an ACE label on the way back) is copied as it is, without being cut into
+// labels first.
 //
 // The pass reads the name a block at a time, 16 bytes with SSE2 and 8 bytes
 // without, from the block that holds its first byte to the one that holds
@@ -34,7 +35,7 @@ inline constexpr std::size_t plain_limit = 255;
 struct name_scan {
     uint32_t length = 0;  // bytes before the NUL
     bool high = false;    // a byte of 0x80 or above among them
-    bool x_start = false; // a label that starts with 'x'
+    bool x_start = false; // a label that starts with 'x', as ACE labels do
     uint32_t dots = 0;
 
     bool final_dot(const char *name) const { return length > 0 && name[length - 1] == '.'; }
@@ -43,26 +44,6 @@ struct name_scan {
     // final dot; none in the empty name.
     uint32_t labels(const char *name) const {
         return length == 0 ? 0 : dots + 1 - (final_dot(name) ? 1 : 0);
-    }
-
-    // Whether a label starts with the ACE prefix and goes on after it; the
-    // labels are looked at only when one starts with its first letter.
-    bool ace_label(const char *name) const {
-        if (!x_start) {
-            return false;
-        }
-        constexpr std::string_view prefix = "xn--";
-        for (uint32_t start = 0; start < length;) {
-            const char *dot =
-                static_cast<const char *>(std::memchr(name + start, '.', length - start));
-            const uint32_t end = dot == nullptr ? length : static_cast<uint32_t>(dot - name);
-            if (end - start > prefix.size() &&
-                std::memcmp(name + start, prefix.data(), prefix.size()) == 0) {
-                return true;
-            }
-            start = end + 1;
-        }
-        return false;
     }
 };
 

@@ -23,7 +23,7 @@ struct Shape {
     uint32_t length = 0;
     bool high = false;
     uint32_t dots = 0;
-    bool ace = false; // a label starts with "xn--" and goes on after it
+    bool x_start = false; // a label starts with an x
 
     bool operator==(const Shape &) const = default;
 };
@@ -37,7 +37,7 @@ Shape shape_of(const std::string &name) {
             shape.high = true;
         }
         if (at == name.size() || name[at] == '.') {
-            shape.ace = shape.ace || (at - start > 4 && name.compare(start, 4, "xn--") == 0);
+            shape.x_start = shape.x_start || (at > start && name[start] == 'x');
             shape.dots += at < name.size() ? 1u : 0u;
             start = at + 1;
         }
@@ -47,7 +47,7 @@ Shape shape_of(const std::string &name) {
 
 // What a pass found, in the reference's terms; a name beyond the limit
 // only as such.
-Shape shape_of(const name_scan &scan, const char *name) {
+Shape shape_of(const name_scan &scan) {
     Shape shape;
     if (scan.length > idna::core::plain_limit) {
         shape.length = idna::core::plain_limit + 1;
@@ -56,7 +56,7 @@ Shape shape_of(const name_scan &scan, const char *name) {
     shape.length = scan.length;
     shape.high = scan.high;
     shape.dots = scan.dots;
-    shape.ace = scan.ace_label(name);
+    shape.x_start = scan.x_start;
     return shape;
 }
 
@@ -82,7 +82,7 @@ TEST(NameScan, Shapes) {
     const struct {
         std::string name;
         uint32_t labels;
-        bool ace;
+        bool x_start;
     } cases[] = {
         {"", 0, false},
         {".", 1, false},
@@ -91,12 +91,13 @@ TEST(NameScan, Shapes) {
         {"example.com", 2, false},
         {"a.b.c.d.e.f.g.h.", 8, false},
         {"a.b.c.d.e.f.g.h.i", 9, false},
-        {"xn--", 1, false},
-        {"xn--a", 1, true},
+        {"xn--", 1, true},
         {"a.xn--bcher-kva.", 2, true},
         {"a.XN--bcher-kva", 2, false},
         {"axn--bc.d", 2, false},
-        {"xn--.b", 2, false},
+        {"a.b.x", 3, true},
+        {"x.", 1, true},
+        {".x", 2, true},
         {"b\xFC.xn--x", 2, true},
         {long255, 1, false},
     };
@@ -104,9 +105,9 @@ TEST(NameScan, Shapes) {
         for (const auto &[form, pass] : passes()) {
             SCOPED_TRACE(form + (": " + c.name));
             const name_scan scan = pass(c.name.c_str());
-            EXPECT_EQ(shape_of(scan, c.name.c_str()), expected_of(c.name));
+            EXPECT_EQ(shape_of(scan), expected_of(c.name));
             EXPECT_EQ(scan.labels(c.name.c_str()), c.labels);
-            EXPECT_EQ(scan.ace_label(c.name.c_str()), c.ace);
+            EXPECT_EQ(scan.x_start, c.x_start);
         }
     }
     for (const auto &[form, pass] : passes()) {
@@ -124,12 +125,12 @@ TEST(NameScan, EveryLengthAndPlaceInABlock) {
         return (seed >> 8) % bound;
     };
     const char alphabet[] = "ab.xn-.\x80\xFF";
-    // An ACE label, or one that just fails to be one, after labels of
-    // every length, so that it starts at every place in a block; a high
+    // A label that starts with an x, or a label that does not, after labels
+    // of every length, so that it starts at every place in a block; a high
     // byte at the end.
     std::vector<std::string> names;
     for (uint32_t length = 0; length < 40; ++length) {
-        for (const char *last : {".xn--bc", ".xn--", ".xm--bc", ".\xFC"}) {
+        for (const char *last : {".xn--bc", ".ax", ".\xFC"}) {
             names.push_back(std::string(length, 'a') + last);
         }
     }
@@ -155,7 +156,7 @@ TEST(NameScan, EveryLengthAndPlaceInABlock) {
             buffer[place + name.size() + 1] = '\xFF';
             const Shape expected = expected_of(name);
             for (const auto &[form, pass] : passes()) {
-                ASSERT_EQ(shape_of(pass(buffer + place), buffer + place), expected)
+                ASSERT_EQ(shape_of(pass(buffer + place)), expected)
                     << form << ": length " << length << ", place " << place;
             }
         }
@@ -169,7 +170,7 @@ TEST(NameScan, NameEndingAtTheEndOfAPage) {
         test::GuardedBuffer buffer(name.size() + 1);
         std::memcpy(buffer.data, name.c_str(), name.size() + 1);
         for (const auto &[form, pass] : passes()) {
-            EXPECT_EQ(shape_of(pass(buffer.data), buffer.data), expected_of(name)) << form;
+            EXPECT_EQ(shape_of(pass(buffer.data)), expected_of(name)) << form;
         }
     }
 }

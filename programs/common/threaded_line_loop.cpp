@@ -83,6 +83,9 @@ class threaded_loop {
     }
 
   private:
+    // The block of a sequence number.
+    block &at(uint64_t sequence) { return blocks_[static_cast<std::size_t>(sequence % window_)]; }
+
     // The block to fill after those filled so far and the one being filled,
     // once it is free; null once writing failed.
     block *next_block() {
@@ -92,7 +95,7 @@ class threaded_loop {
         if (write_failed_) {
             return nullptr;
         }
-        block &next = blocks_[wanted % window_];
+        block &next = at(wanted);
         next.size = 0;
         next.long_line = false;
         next.nul = false;
@@ -187,7 +190,7 @@ class threaded_loop {
             if (started_ == filled_) {
                 return;
             }
-            block &mine = blocks_[started_++ % window_];
+            block &mine = at(started_++);
             mine.now = block::state::working;
             lock.unlock();
             work_on(mine, result);
@@ -237,8 +240,7 @@ class threaded_loop {
         std::unique_lock lock(mutex_);
         for (;;) {
             const auto ready = [this] {
-                return (written_ < filled_ &&
-                        blocks_[written_ % window_].now == block::state::done) ||
+                return (written_ < filled_ && at(written_).now == block::state::done) ||
                        (ended_ && written_ == filled_);
             };
             if (!ready()) {
@@ -252,7 +254,7 @@ class threaded_loop {
             if (written_ == filled_) {
                 break;
             }
-            block &next = blocks_[written_ % window_];
+            block &next = at(written_);
             lock.unlock();
             bool wrote = false;
             if (!out_.write_failed()) {

@@ -11,9 +11,11 @@
 // what the conversion gives for the whole line: its result, or an empty
 // line and the conversion's reason under the line's number. A line with a
 // NUL byte fails with line_has_nul; a line longer than max_line_length
-// fails with the reason the conversion gives for the whole line.
+// fails with the reason the conversion gives for the whole line. The loop
+// in four threads (idna -j 4) gives the same, read the same way.
 #include "check.h"
 #include "common/line_loop.h"
+#include "common/threaded_line_loop.h"
 #include "idna/convert.h"
 #include "names.h"
 
@@ -68,11 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     }
     const std::string_view input(reinterpret_cast<const char *>(data + 2), size - 2);
 
-    memory_io io{input, data[1] == 0 ? SIZE_MAX : data[1], {}, {}};
+    const std::size_t most_per_read = data[1] == 0 ? SIZE_MAX : data[1];
+    memory_io io{input, most_per_read, {}, {}};
     const line_io sink{read_input, write_output, record_failure, &io, (data[0] & 16) != 0};
     const auto out = std::make_unique<line_writer>(sink);
     FUZZ_CHECK(run_line_loop(sink, out->sink(), convert_line, &how) == loop_end::done);
     FUZZ_CHECK(out->any_failed() == !io.failures.empty());
+
+    memory_io threaded_io{input, most_per_read, {}, {}};
+    const line_io threaded_sink{read_input, write_output, record_failure, &threaded_io,
+                                (data[0] & 16) != 0};
+    const auto threaded_out = std::make_unique<line_writer>(threaded_sink);
+    FUZZ_CHECK(run_line_loop_in_threads(threaded_sink, *threaded_out, convert_line, &how, 4) ==
+               loop_end::done);
+    FUZZ_CHECK(threaded_out->any_failed() == !threaded_io.failures.empty());
 
     std::string expected;
     std::vector<failure> failures;
@@ -105,5 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     }
     FUZZ_CHECK(io.output == expected);
     FUZZ_CHECK(io.failures == failures);
+    FUZZ_CHECK(threaded_io.output == expected);
+    FUZZ_CHECK(threaded_io.failures == failures);
     return 0;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "idna.h"
+#include "plain.h"
 #include "platform/platform.h"
 #include "punycode.h"
 
@@ -207,13 +208,18 @@ template <std::size_t Size, std::size_t Piece> class output {
     uint32_t written_ = 0;
 };
 
-// The result for a name whose labels all pass unchanged: the name up to the
-// end of its last label, that is without a final dot, copied at once (in
-// place it only gets its NUL there). False when it does not fit.
-inline bool copy_unchanged(const char *name, const label_list &list, char *out, uint32_t capacity,
-                           uint32_t &length) {
+// The bytes of a name up to the end of its last label, that is without a
+// final dot.
+inline uint32_t unchanged_size(const char *name, const label_list &list) {
     const label *last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
-    const auto size = static_cast<uint32_t>(last == nullptr ? 0 : last->data + last->size - name);
+    return static_cast<uint32_t>(last == nullptr ? 0 : last->data + last->size - name);
+}
+
+// The result for a name whose labels all pass unchanged: its first size
+// bytes copied at once (in place they only get their NUL). False when they
+// do not fit.
+inline bool copy_unchanged(const char *name, uint32_t size, char *out, uint32_t capacity,
+                           uint32_t &length) {
     if (size + 1 > capacity) {
         return false;
     }
@@ -223,6 +229,13 @@ inline bool copy_unchanged(const char *name, const label_list &list, char *out, 
     out[size] = '\0';
     length = size;
     return true;
+}
+
+// The scan of a name that the shortcut takes: the labels within their
+// limits, which the scan tells for a name that the limit of label bytes
+// cannot reach.
+inline bool plain_shape(const char *name, const name_scan &scan) {
+    return scan.length <= plain_limit && scan.labels(name) <= max_labels;
 }
 
 // C0 controls, DEL and C1 controls: no host name holds them, and on a
@@ -335,29 +348,37 @@ int32_t encode_label(const platform_codepage &code_page, std::string_view label,
     return error;
 }
 
+// The result on the way to ACE for a name of count labels, none of which
+// changes.
 template <typename Observer>
-int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
-               uint32_t &length, Observer &observer) {
+int32_t unchanged_to_ace(const char *name, uint32_t size, std::size_t count, char *out,
+                         uint32_t capacity, uint32_t &length, Observer &observer) {
+    if (!copy_unchanged(name, size, out, capacity, length)) {
+        if (count != 0) {
+            observer.no_room();
+        }
+        return IDNA_ERR_NO_ROOM;
+    }
+    observer.converted_to_ace(out, length);
+    return IDNA_ERR_OK;
+}
+
+// The way to ACE label by label.
+template <typename Observer>
+[[gnu::noinline]] int32_t to_ace_by_labels(const platform_codepage &code_page, const char *name,
+                                           char *out, uint32_t capacity, uint32_t &length,
+                                           Observer &observer) {
     label_list list;
     if (const int32_t error = split(name, list, observer)) {
         return error;
     }
     if (std::none_of(list.labels, list.labels + list.count,
                      [](const label &l) { return l.high; })) {
-        const label *const last = list.count == 0 ? nullptr : &list.labels[list.count - 1];
-        const std::string_view whole(
-            name, last == nullptr ? 0 : static_cast<std::size_t>(last->data + last->size - name));
-        if (const int32_t error = refuse_controls(whole, observer)) {
+        const uint32_t size = unchanged_size(name, list);
+        if (const int32_t error = refuse_controls({name, size}, observer)) {
             return error;
         }
-        if (!copy_unchanged(name, list, out, capacity, length)) {
-            if (list.count != 0) {
-                observer.no_room();
-            }
-            return IDNA_ERR_NO_ROOM;
-        }
-        observer.converted_to_ace(out, length);
-        return IDNA_ERR_OK;
+        return unchanged_to_ace(name, size, list.count, out, capacity, length, observer);
     }
     output<max_ace_name, ace_prefix.size() + punycode_capacity + 1> result(name, out, capacity);
     for (std::size_t i = 0; i < list.count;) {
@@ -448,9 +469,11 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     return error;
 }
 
-template <bool Exact = false, typename Observer>
-int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
-                 uint32_t &length, Observer &observer) {
+// The way back label by label.
+template <bool Exact, typename Observer>
+[[gnu::noinline]] int32_t from_ace_by_labels(const platform_codepage &code_page, const char *name,
+                                             char *out, uint32_t capacity, uint32_t &length,
+                                             Observer &observer) {
     label_list list;
     if (const int32_t error = split(name, list, observer)) {
         return error;
@@ -478,8 +501,9 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
             const bool first = i == 0;
             const std::string_view run = unchanged_run(list, i, is_ace);
             if (first && i == list.count) { // no label to decode
-                return copy_unchanged(name, list, out, capacity, length) ? IDNA_ERR_OK
-                                                                         : IDNA_ERR_NO_ROOM;
+                return copy_unchanged(name, unchanged_size(name, list), out, capacity, length)
+                           ? IDNA_ERR_OK
+                           : IDNA_ERR_NO_ROOM;
             }
             fits = result.append({}, run);
         }
@@ -488,6 +512,45 @@ int32_t from_ace(const platform_codepage &code_page, const char *name, char *out
         }
     }
     return result.finish(length) ? IDNA_ERR_OK : IDNA_ERR_NO_ROOM;
+}
+
+// The conversions. A name that needs no conversion, at its limits, is cut
+// into no labels at all: on the way to ACE one without a byte of 0x80 or
+// above, on the way back one without a label that starts as the ACE prefix
+// does.
+template <typename Observer>
+int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
+               uint32_t &length, Observer &observer) {
+    if (const name_scan scan = scan_name(name); !scan.high && plain_shape(name, scan)) {
+        const uint32_t count = scan.labels(name);
+        observer.split(name, count);
+        const uint32_t size = scan.length - (scan.final_dot(name) ? 1 : 0);
+        if (const int32_t error = refuse_controls({name, size}, observer)) {
+            return error;
+        }
+        return unchanged_to_ace(name, size, count, out, capacity, length, observer);
+    }
+    return to_ace_by_labels(code_page, name, out, capacity, length, observer);
+}
+
+// Exact: a character the code page cannot write as itself fails, rather
+// than become its default character.
+template <bool Exact = false, typename Observer>
+int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
+                 uint32_t &length, Observer &observer) {
+    // Most ACE names start with their ACE label: they skip the pass.
+    if (name[0] == ace_prefix[0]) {
+        return from_ace_by_labels<Exact>(code_page, name, out, capacity, length, observer);
+    }
+    if (const name_scan scan = scan_name(name); !scan.x_start && plain_shape(name, scan)) {
+        const uint32_t count = scan.labels(name);
+        observer.split(name, count);
+        return copy_unchanged(name, scan.length - (scan.final_dot(name) ? 1 : 0), out, capacity,
+                              length)
+                   ? IDNA_ERR_OK
+                   : IDNA_ERR_NO_ROOM;
+    }
+    return from_ace_by_labels<Exact>(code_page, name, out, capacity, length, observer);
 }
 
 } // namespace idna::core

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -95,9 +96,10 @@ constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
-// The last digit of a number, upper case when asked (it is always below 26).
+// The last digit of a number, which is always below tmax, a letter: upper
+// case when asked.
 constexpr char encode_digit(uint32_t d, bool upper) {
-    return static_cast<char>(upper ? digits[d] - 32 : digits[d]);
+    return static_cast<char>('a' + d - (upper ? 'a' - 'A' : 0));
 }
 
 // A basic code point in the case its flag asks for; non-letters unchanged.
@@ -144,147 +146,160 @@ static_assert([] {
 static_assert(adapt(0, 1, true) == 0);
 static_assert(adapt_tail[adapt_limit] == 33 && adapt_tail[1] == 0 && adapt_tail[2] == 1);
 static_assert(encode_digit(0, false) == 'a' && encode_digit(25, true) == 'Z' &&
-              encode_digit(26, false) == '0' && encode_digit(35, false) == '9');
+              encode_digit(tmax - 1, false) == digits[tmax - 1]);
 static_assert(encode_basic('a', true) == 'A' && encode_basic('A', false) == 'a' &&
               encode_basic('-', true) == '-');
 static_assert(decode_digit('A') == 0 && decode_digit('z') == 25 && decode_digit('0') == 26 &&
               decode_digit('9') == 35 && decode_digit('-') == base && decode_digit('\xE9') == base);
 
-struct Written {
-    bool done; // false when the output was full before a digit
-    uint32_t out;
-};
+// The most digits a number takes, at any bias (checked below).
+constexpr uint32_t max_digits = 10;
 
-// Writes q at output[out] as a generalised variable-length integer (RFC 3492
-// section 3.3) for the current bias, its last digit upper case when asked.
-// The room for each character is checked before it, the last one included.
-// The threshold of the digit at position value k (36, 72, ...) is tmin while
+// Writes q at text as a generalised variable-length integer (RFC 3492
+// section 3.3) for the current bias, its last digit upper case when asked,
+// and returns the number of digits; text has room for max_digits. The
+// threshold of the digit at position value k (36, 72, ...) is tmin while
 // k <= bias, tmax from k >= bias + tmax on and k - bias between, which
 // makes at most one digit: the two common ones divide by constants.
-constexpr Written write_number(uint32_t q, bool upper, uint32_t bias, char output[], uint32_t out,
-                               uint32_t capacity) {
+constexpr uint32_t put_number(uint32_t q, bool upper, uint32_t bias, char text[]) {
+    uint32_t length = 0;
     uint32_t k = base;
     for (; k <= bias; k += base) {
-        if (out >= capacity) {
-            return {false, out};
-        }
         if (q < tmin) {
-            output[out++] = encode_digit(q, upper);
-            return {true, out};
+            text[length++] = encode_digit(q, upper);
+            return length;
         }
-        output[out++] = digits[tmin + (q - tmin) % (base - tmin)];
+        text[length++] = digits[tmin + (q - tmin) % (base - tmin)];
         q = (q - tmin) / (base - tmin);
     }
     if (k < bias + tmax) {
-        if (out >= capacity) {
-            return {false, out};
-        }
         const uint32_t t = k - bias;
         if (q < t) {
-            output[out++] = encode_digit(q, upper);
-            return {true, out};
+            text[length++] = encode_digit(q, upper);
+            return length;
         }
         const Quotient digit = divide(q - t, base - t);
-        output[out++] = digits[t + digit.remainder];
+        text[length++] = digits[t + digit.remainder];
         q = digit.quotient;
     }
-    for (;;) {
-        if (out >= capacity) {
-            return {false, out};
-        }
-        if (q < tmax) {
-            output[out++] = encode_digit(q, upper);
-            return {true, out};
-        }
-        output[out++] = digits[tmax + (q - tmax) % (base - tmax)];
+    while (q >= tmax) {
+        text[length++] = digits[tmax + (q - tmax) % (base - tmax)];
         q = (q - tmax) / (base - tmax);
     }
+    text[length++] = encode_digit(q, upper);
+    return length;
 }
 
-struct Read {
-    punycode_status status;
-    uint32_t in; // characters read
-    uint32_t i;  // i with the number added
-};
+// The largest number fits max_digits at every bias that adapt gives, and
+// beyond.
+static_assert([] {
+    for (uint32_t bias = 0; bias < 256; ++bias) {
+        char text[max_digits + 8] = {};
+        if (put_number(maxint, false, bias, text) > max_digits) {
+            return false;
+        }
+    }
+    return adapt(maxint, 1, false) < 256;
+}());
 
-// Reads a generalised variable-length integer (RFC 3492 section 3.3) at
-// input[in] for the current bias and adds it to i, with the thresholds in
-// the phases of write_number.
-constexpr Read read_number(const char input[], uint32_t input_length, uint32_t in, uint32_t i,
-                           uint32_t bias) {
-    Read result{PUNYCODE_SUCCESS, in, i};
-    uint32_t w = 1;
-    // One digit at threshold t; true while the number goes on.
-    const auto digit_at = [&](uint32_t t) {
-        if (result.in >= input_length) {
-            result.status = PUNYCODE_BAD_INPUT;
-            return false;
+// The digits of q from the position value bias + tmax on, where every
+// threshold is tmax, at p; returns their end.
+inline char *put_tail(char *p, uint32_t q, bool upper) {
+    while (q >= tmax) {
+        const uint32_t rest = q - tmax;
+        const uint32_t next = rest / (base - tmax);
+        *p++ = static_cast<char>('0' + (rest - next * (base - tmax)));
+        q = next;
+    }
+    *p++ = encode_digit(q, upper);
+    return p;
+}
+
+// x / 35 through a multiplication, exact while 33 x < 2^37 (3926827243 *
+// 35 = 2^37 + 33), that is below by_35_limit; above it through a division.
+constexpr uint32_t by_35_limit = 4164816771u;
+static_assert(uint64_t{3926827243u} * 35 == (uint64_t{1} << 37) + 33 &&
+              uint64_t{by_35_limit} * 33 < uint64_t{1} << 37 &&
+              uint64_t{by_35_limit + 1} * 33 >= uint64_t{1} << 37);
+constexpr uint32_t by_35(uint32_t x) {
+    return x < by_35_limit ? static_cast<uint32_t>(uint64_t{x} * 3926827243u >> 37) : x / 35;
+}
+static_assert(by_35(by_35_limit - 1) == (by_35_limit - 1) / 35 && by_35(34) == 0 &&
+              by_35(35) == 1 && by_35(maxint) == maxint / 35);
+
+// The first number, at the initial bias: two digits at tmin, then tmax.
+inline char *put_first(char *p, uint32_t q, bool upper) {
+    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax && base - tmin == 35);
+    for (int j = 0; j < 2; ++j) {
+        if (q < tmin) {
+            *p++ = encode_digit(q, upper);
+            return p;
         }
-        const uint32_t digit = decode_digit(input[result.in++]);
-        if (digit >= base) {
-            result.status = PUNYCODE_BAD_INPUT;
-            return false;
+        const uint32_t rest = q - tmin;
+        q = by_35(rest);
+        *p++ = digits[tmin + rest - q * (base - tmin)];
+    }
+    return put_tail(p, q, upper);
+}
+
+// A later number. Below base, the bias gives the first digit the threshold
+// threshold(base, bias) and every later one tmax; above, put_number writes
+// it.
+inline char *put_later(char *p, uint32_t q, bool upper, uint32_t bias) {
+    if (bias >= base) {
+        return p + put_number(q, upper, bias, p);
+    }
+    const uint32_t t = base - bias < tmax ? base - bias : tmax;
+    if (t < tmax) {
+        if (q < t) {
+            *p++ = encode_digit(q, upper);
+            return p;
         }
-        uint32_t part;
-        if (__builtin_mul_overflow(digit, w, &part) ||
-            __builtin_add_overflow(result.i, part, &result.i)) {
-            result.status = PUNYCODE_OVERFLOW;
-            return false;
-        }
-        if (digit < t) {
-            return false;
-        }
-        if (__builtin_mul_overflow(w, base - t, &w)) {
-            result.status = PUNYCODE_OVERFLOW;
-            return false;
-        }
+        const Quotient digit = divide(q - t, base - t);
+        *p++ = digits[t + digit.remainder];
+        q = digit.quotient;
+    }
+    return put_tail(p, q, upper);
+}
+
+// Writes q at output[out] with put_number and moves out past it; false when
+// the output is full before one of its digits, having written those before.
+// Near the end of the room the digits are made apart and as many of them
+// copied as fit, as if the room had been checked before each.
+bool write_number(uint32_t q, bool upper, uint32_t bias, char output[], uint32_t &out,
+                  uint32_t capacity) {
+    const uint32_t room = capacity - out;
+    if (room >= max_digits) {
+        out += put_number(q, upper, bias, output + out);
         return true;
-    };
-    uint32_t k = base;
-    for (; k <= bias; k += base) {
-        if (!digit_at(tmin)) {
-            return result;
-        }
     }
-    if (k < bias + tmax && !digit_at(k - bias)) {
-        return result;
+    char apart[max_digits];
+    const uint32_t length = put_number(q, upper, bias, apart);
+    for (uint32_t j = 0; j < length && out < capacity; ++j) {
+        output[out++] = apart[j];
     }
-    while (digit_at(tmax)) {
-    }
-    return result;
+    return length <= room;
 }
 
-} // namespace
+// Inputs up to this long are encoded from a list of their non-basic code
+// points sorted by value; longer ones in a pass over the input per value.
+constexpr uint32_t sorted_limit = 64;
 
-punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
-                                const unsigned char case_flags[], uint32_t *output_length,
-                                char output[]) {
+// The encoder of RFC 3492 section 6.3 for inputs of any length: one pass
+// per code point value m, the smallest not yet encoded, which also finds
+// the next value. The code points below n are counted and added before the
+// next number is written: a sum that would pass maxint is found before
+// anything more is written, as if found at once.
+punycode_status encode_in_passes(uint32_t input_length, const uint32_t input[],
+                                 const unsigned char case_flags[], uint32_t *output_length,
+                                 char output[]) {
     const uint32_t capacity = *output_length;
     uint32_t out = 0;
-
-    // The basic code points. Of the others, for the passes below: the
-    // smallest, how often it comes, where and after how many basic ones,
-    // and the next larger value; the largest, how often it comes and where.
     uint32_t m = maxint;
-    uint32_t m_count = 0;
-    uint32_t m_at = 0;
-    uint32_t m_basic_before = 0;
-    uint32_t second = maxint;
-    uint32_t top = 0;
-    uint32_t top_count = 0;
-    uint32_t top_at = 0;
     for (uint32_t j = 0; j < input_length; ++j) {
         const uint32_t c = input[j];
         if (!is_basic(c)) {
-            const bool below = c < m;
-            second = below ? m : c != m && c < second ? c : second;
-            m_count = below ? 1 : m_count + (c == m);
-            m_at = below ? j : m_at;
-            m_basic_before = below ? out : m_basic_before;
-            m = below ? c : m;
-            top_count = c > top ? 1 : top_count + (c == top);
-            top_at = c >= top ? j : top_at;
-            top = c > top ? c : top;
+            m = std::min(m, c);
             continue;
         }
         if (capacity - out < 2) { // keep room for the delimiter
@@ -297,21 +312,9 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
         output[out++] = delimiter;
     }
 
-    // One pass per code point value m, the smallest not yet encoded; the pass
-    // finds the next value. The code points below n are counted and added
-    // before the next number is written: a sum that would pass maxint is
-    // found before anything more is written, as if found at once.
     uint32_t n = initial_n;
     uint32_t delta = 0;
     uint32_t bias = initial_bias;
-    // Writes the number of the code point at position j; false when the
-    // output is full.
-    const auto write_at = [&](uint32_t j) {
-        const Written number =
-            write_number(delta, case_flags && case_flags[j] != 0, bias, output, out, capacity);
-        out = number.out;
-        return number.done;
-    };
     for (uint32_t h = b; h < input_length;) {
         uint32_t step;
         if (__builtin_mul_overflow(m - n, h + 1, &step) ||
@@ -319,33 +322,6 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
             return PUNYCODE_OVERFLOW;
         }
         n = m;
-        if (n == top && top_count == 1) {
-            // The last pass, for a value that comes once: every other code
-            // point is below it. Nothing after its number can overflow.
-            if (__builtin_add_overflow(delta, top_at, &delta)) {
-                return PUNYCODE_OVERFLOW;
-            }
-            if (!write_at(top_at)) {
-                return PUNYCODE_BIG_OUTPUT;
-            }
-            break;
-        }
-        if (h == b && m_count == 1) {
-            // The first pass, for a value that comes once: the basic code
-            // points are those below it.
-            if (__builtin_add_overflow(delta, m_basic_before, &delta)) {
-                return PUNYCODE_OVERFLOW;
-            }
-            if (!write_at(m_at)) {
-                return PUNYCODE_BIG_OUTPUT;
-            }
-            bias = adapt(delta, h + 1, true);
-            ++h;
-            delta = b - m_basic_before + 1;
-            ++n;
-            m = second;
-            continue;
-        }
         m = maxint;
         uint32_t smaller = 0;
         for (uint32_t j = 0; j < input_length; ++j) {
@@ -359,7 +335,8 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
             if (__builtin_add_overflow(delta, smaller, &delta)) {
                 return PUNYCODE_OVERFLOW;
             }
-            if (!write_at(j)) {
+            if (!write_number(delta, case_flags && case_flags[j] != 0, bias, output, out,
+                              capacity)) {
                 return PUNYCODE_BIG_OUTPUT;
             }
             bias = adapt(delta, h + 1, h == b);
@@ -373,10 +350,246 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
         ++delta;
         ++n;
     }
-
     *output_length = out;
     return PUNYCODE_SUCCESS;
 }
+
+// Encodes an input of at most sorted_limit code points into text, which has
+// room for the longest text such an input gives, and sets length to what it
+// wrote: the whole text on success, on overflow what comes before the
+// number that would pass maxint.
+template <bool flagged>
+[[gnu::always_inline]] inline punycode_status
+encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char case_flags[],
+              char text[], uint32_t &length) {
+    // The basic code points to the text; the others into a list sorted by
+    // value, equal values in input order, which is the order of their
+    // numbers. An entry holds the value, then the place and the case flag.
+    // The place is where the decoder inserts the code point: after those
+    // before it in the input, less the non-basic ones of greater value,
+    // which it inserts later; that is its position less the entries it
+    // passes on its way into the list. entries[0] stays 0, below them all.
+    uint64_t entries[sorted_limit + 1];
+    entries[0] = 0;
+    uint64_t *last = entries;
+    char *at = text;
+    for (uint32_t j = 0; j < input_length; ++j) {
+        const uint32_t c = input[j];
+        if (is_basic(c)) {
+            *at++ = flagged ? encode_basic(c, case_flags[j] != 0) : static_cast<char>(c);
+            continue;
+        }
+        uint64_t entry = uint64_t{c} << 32 | j << 1 | (flagged && case_flags[j] != 0);
+        const uint64_t key = uint64_t{c} << 32 | UINT32_MAX; // above every entry of value c
+        uint64_t *slot = ++last;
+        while (slot[-1] > key) {
+            *slot = slot[-1];
+            --slot;
+            entry -= 2;
+        }
+        *slot = entry;
+    }
+    const auto count = static_cast<uint32_t>(last - entries);
+    const auto b = static_cast<uint32_t>(at - text);
+    if (b > 0) {
+        *at++ = delimiter;
+    }
+
+    // Number k takes the decoder from code point n and place i (one past its
+    // last insertion) to entry k, among the b + k - 1 code points it has by
+    // then. The product and sum of 32-bit values cannot pass 2^64: a number
+    // past maxint is found at once, where the RFC's loop finds it step by
+    // step, and nothing is written for it. The first number, at the
+    // initial bias, has code of its own, and the bias after the last is of
+    // no use.
+    const auto value = [&](uint32_t k) { return static_cast<uint32_t>(entries[k] >> 32); };
+    const auto place = [&](uint32_t k) { return static_cast<uint32_t>(entries[k]) >> 1; };
+    const auto upper = [&](uint32_t k) { return (entries[k] & 1) != 0; };
+    punycode_status status = PUNYCODE_SUCCESS;
+    if (count > 0) {
+        const uint64_t first = uint64_t{value(1) - initial_n} * (b + 1) + place(1);
+        if (first > maxint) {
+            length = static_cast<uint32_t>(at - text);
+            return PUNYCODE_OVERFLOW;
+        }
+        at = put_first(at, static_cast<uint32_t>(first), upper(1));
+        uint32_t bias = count > 1 ? adapt(static_cast<uint32_t>(first), b + 1, true) : 0;
+        uint32_t n = value(1);
+        uint32_t i = place(1) + 1;
+        for (uint32_t k = 2; k <= count; ++k) {
+            const uint64_t delta = uint64_t{value(k) - n} * (b + k) + place(k) - i;
+            if (delta > maxint) {
+                status = PUNYCODE_OVERFLOW;
+                break;
+            }
+            at = put_later(at, static_cast<uint32_t>(delta), upper(k), bias);
+            if (k < count) {
+                bias = adapt(static_cast<uint32_t>(delta), b + k, false);
+            }
+            n = value(k);
+            i = place(k) + 1;
+        }
+    }
+    length = static_cast<uint32_t>(at - text);
+    return status;
+}
+
+// encode_sorted for an output that may lack the room for the longest text:
+// the text is made apart, and what the RFC's encoder writes copied out. It
+// checks the room before each character, and before each basic code point
+// keeps room for the delimiter too.
+template <bool flagged>
+[[gnu::noinline]] punycode_status encode_sorted_apart(uint32_t input_length, const uint32_t input[],
+                                                      const unsigned char case_flags[],
+                                                      uint32_t *output_length, char output[]) {
+    const uint32_t capacity = *output_length;
+    char text[sorted_limit * max_digits + 1];
+    uint32_t length = 0;
+    punycode_status status = encode_sorted<flagged>(input_length, input, case_flags, text, length);
+    uint32_t b = 0;
+    for (uint32_t j = 0; j < input_length; ++j) {
+        b += is_basic(input[j]);
+    }
+    uint32_t written = length;
+    if (b > 0 && b >= capacity) {
+        status = PUNYCODE_BIG_OUTPUT;
+        written = capacity > 0 ? capacity - 1 : 0;
+    } else if (length > capacity) {
+        status = PUNYCODE_BIG_OUTPUT;
+        written = capacity;
+    }
+    if (written > 0) { // an output of no room may be null
+        std::memcpy(output, text, written);
+    }
+    if (status == PUNYCODE_SUCCESS) {
+        *output_length = length;
+    }
+    return status;
+}
+
+} // namespace
+
+punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
+                                const unsigned char case_flags[], uint32_t *output_length,
+                                char output[]) {
+    if (input_length > sorted_limit) {
+        return encode_in_passes(input_length, input, case_flags, output_length, output);
+    }
+    // No text is longer than a number of max_digits per code point and the
+    // delimiter.
+    if (*output_length < input_length * max_digits + 1) {
+        return case_flags ? encode_sorted_apart<true>(input_length, input, case_flags,
+                                                      output_length, output)
+                          : encode_sorted_apart<false>(input_length, input, case_flags,
+                                                       output_length, output);
+    }
+    uint32_t length = 0;
+    const punycode_status status =
+        case_flags ? encode_sorted<true>(input_length, input, case_flags, output, length)
+                   : encode_sorted<false>(input_length, input, case_flags, output, length);
+    if (status == PUNYCODE_SUCCESS) {
+        *output_length = length;
+    }
+    return status;
+}
+
+namespace {
+
+// One past the last delimiter in input[0..length), or 0: eight characters at
+// a time, each compared with the delimiter without a carry between them.
+constexpr uint64_t delimiters_in(uint64_t block) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t x = block ^ (0x0101010101010101u * static_cast<unsigned char>(delimiter));
+    return ~(((x & low7) + low7) | x | low7); // the high bit of each delimiter
+}
+inline uint32_t after_last_delimiter(const char input[], uint32_t length) {
+    static_assert(std::endian::native == std::endian::little);
+    uint32_t end = length;
+    for (; end >= 8; end -= 8) {
+        uint64_t block;
+        std::memcpy(&block, input + end - 8, sizeof block);
+        if (const uint64_t found = delimiters_in(block)) {
+            return end - static_cast<uint32_t>(std::countl_zero(found)) / 8;
+        }
+    }
+    if (end >= 4) {
+        // The first and the last four characters, overlapping.
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, input, sizeof head);
+        std::memcpy(&tail, input + end - 4, sizeof tail);
+        if (const uint64_t found = delimiters_in(uint64_t{tail} << 32 | head)) {
+            const auto at = 8 - static_cast<uint32_t>(std::countl_zero(found)) / 8;
+            return at > 4 ? end - 8 + at : at;
+        }
+        return 0;
+    }
+    while (end > 0 && input[end - 1] != delimiter) {
+        --end;
+    }
+    return end;
+}
+
+struct Read {
+    punycode_status status;
+    uint32_t in; // characters read
+    uint64_t i;  // i with the number added
+};
+
+// The digits of a number from a position value of bias + tmax on, where
+// every threshold is tmax, at weight w, added to i. In 64 bits neither the
+// sum nor the weight can pass 2^64; each is held against maxint where the
+// RFC checks it: after each digit the sum, before the next one the weight.
+inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, uint64_t i,
+                      uint64_t w) {
+    for (;;) {
+        if (in >= input_length) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        const uint32_t digit = decode_digit(input[in++]);
+        if (digit < tmax) {
+            i += digit * w;
+            return {i > maxint ? PUNYCODE_OVERFLOW : PUNYCODE_SUCCESS, in, i};
+        }
+        if (digit >= base) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        i += digit * w;
+        w *= base - tmax;
+        if ((i | w) > maxint) {
+            return {PUNYCODE_OVERFLOW, in, i};
+        }
+    }
+}
+
+// A number at any bias, digit by digit, added to i.
+[[gnu::noinline]] Read read_general(const char input[], uint32_t input_length, uint32_t in,
+                                    uint64_t i, uint32_t bias) {
+    uint64_t w = 1;
+    for (uint32_t k = base;; k += base) {
+        if (in >= input_length) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        const uint32_t digit = decode_digit(input[in++]);
+        if (digit >= base) {
+            return {PUNYCODE_BAD_INPUT, in, i};
+        }
+        i += digit * w;
+        if (i > maxint) {
+            return {PUNYCODE_OVERFLOW, in, i};
+        }
+        const uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+        if (digit < t) {
+            return {PUNYCODE_SUCCESS, in, i};
+        }
+        w *= base - t;
+        if (w > maxint) {
+            return {PUNYCODE_OVERFLOW, in, i};
+        }
+    }
+}
+
+} // namespace
 
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
                                 uint32_t output[], unsigned char case_flags[]) {
@@ -385,16 +598,12 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
     // output as long as the input alone, whatever the capacity says.
     const uint32_t room = std::min(capacity, input_length);
     uint32_t n = initial_n;
-    uint32_t i = 0;
+    uint64_t i = 0;
     uint32_t bias = initial_bias;
     uint32_t out = 0;
 
-    // Everything before the last delimiter (looked for from the end) is
-    // copied as basic code points.
-    uint32_t b = input_length;
-    while (b > 0 && input[b - 1] != delimiter) {
-        --b;
-    }
+    // Everything before the last delimiter is copied as basic code points.
+    uint32_t b = after_last_delimiter(input, input_length);
     b = b > 0 ? b - 1 : 0;
     if (b > capacity) {
         return PUNYCODE_BIG_OUTPUT;
@@ -411,8 +620,47 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
     }
 
     for (uint32_t in = b > 0 ? b + 1 : 0; in < input_length;) {
-        const uint32_t oldi = i;
-        const Read number = read_number(input, input_length, in, i, bias);
+        const uint64_t oldi = i;
+        Read number;
+        if (oldi == 0) {
+            // The first number, at the initial bias: two digits at tmin,
+            // then tmax; nothing overflows before the tail.
+            static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
+            const uint32_t d0 = decode_digit(input[in++]);
+            if (d0 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            if (d0 < tmin) {
+                number = {PUNYCODE_SUCCESS, in, d0};
+            } else if (in >= input_length) {
+                return PUNYCODE_BAD_INPUT;
+            } else {
+                const uint32_t d1 = decode_digit(input[in++]);
+                if (d1 >= base) {
+                    return PUNYCODE_BAD_INPUT;
+                }
+                number = d1 < tmin
+                             ? Read{PUNYCODE_SUCCESS, in, d0 + uint64_t{d1} * (base - tmin)}
+                             : read_tail(input, input_length, in, d0 + uint64_t{d1} * (base - tmin),
+                                         (base - tmin) * (base - tmin));
+            }
+        } else if (bias < base) {
+            // The first digit's threshold is threshold(base, bias), every
+            // later one tmax.
+            const uint32_t t = base - bias < tmax ? base - bias : tmax;
+            const uint32_t d0 = decode_digit(input[in++]);
+            if (d0 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            const uint64_t sum = oldi + d0;
+            if (sum > maxint) {
+                return PUNYCODE_OVERFLOW;
+            }
+            number = d0 < t ? Read{PUNYCODE_SUCCESS, in, sum}
+                            : read_tail(input, input_length, in, sum, base - t);
+        } else {
+            number = read_general(input, input_length, in, oldi, bias);
+        }
         if (number.status != PUNYCODE_SUCCESS) {
             return number.status;
         }
@@ -420,9 +668,9 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
         i = number.i;
 
         if (in < input_length) { // the bias after the last number is of no use
-            bias = adapt(i - oldi, out + 1, oldi == 0);
+            bias = adapt(static_cast<uint32_t>(i - oldi), out + 1, oldi == 0);
         }
-        const Quotient place = divide(i, out + 1);
+        const Quotient place = divide(static_cast<uint32_t>(i), out + 1);
         if (__builtin_add_overflow(n, place.quotient, &n)) {
             return PUNYCODE_OVERFLOW;
         }

@@ -255,6 +255,28 @@ TEST(PunycodeEncode, EdgeCases) {
     const std::vector<uint32_t> buecher{'b', 0xFC, 'c', 'h', 'e', 'r'};
     // The first delta scales to exactly 455, where the bias loop stops.
     const std::vector<uint32_t> bias_limit{'a', 'b', 'c', 0xF954, 0xF95E};
+    // Inputs of 64 and 65 code points, on either side of the length from
+    // which the encoder takes a pass per value: letters and Latin-1 ones.
+    const auto mixed = [](uint32_t count) {
+        std::vector<uint32_t> points;
+        for (uint32_t j = 0; j < count; ++j) {
+            points.push_back(j % 3 != 0 ? 0xE0 + j * 7 % 32 : 'a' + j % 26);
+        }
+        return points;
+    };
+    const std::string mixed64 =
+        "adgjmpsvybehknqtwzcfil-o2bumjnkoz0a1a2a6d4a5a5asotpuqv2b1b2b1fxb5b6b5b0"
+        "at1au2a3cycxcyc4g7b1c";
+    const std::string mixed65 =
+        "adgjmpsvybehknqtwzcfil-o2bljmknlo0a1a2a3a7d5a6a6asptqurv3b2b3b2fyb6b6b6b0"
+        "au1av2a4cxcyczc5g8b2c";
+    // 64 non-basic code points, the most that a list of them holds.
+    std::vector<uint32_t> han64;
+    for (uint32_t j = 0; j < 64; ++j) {
+        han64.push_back(0x4E00 + j * 37 % 64);
+    }
+    const std::string mixed64_cut = mixed64.substr(0, mixed64.size() - 1);
+    const std::string mixed65_cut = mixed65.substr(0, mixed65.size() - 1);
     const EncodeCase cases[] = {
         {"empty", {}, nullptr, 0, PUNYCODE_SUCCESS, ""},
         {"empty with room", {}, nullptr, 8, PUNYCODE_SUCCESS, ""},
@@ -283,6 +305,16 @@ TEST(PunycodeEncode, EdgeCases) {
         // code point before it then wraps.
         {"delta wraps", {0x80, 0x80000080}, nullptr, 16, PUNYCODE_OVERFLOW, "a"},
         {"delta of maxint", {0x80000080, 0x80}, nullptr, 16, PUNYCODE_SUCCESS, "a904870604b"},
+        {"64 code points", mixed(64), nullptr, 92, PUNYCODE_SUCCESS, mixed64.c_str()},
+        {"64 code points, last digit without room", mixed(64), nullptr, 91, PUNYCODE_BIG_OUTPUT,
+         mixed64_cut.c_str()},
+        {"64 non-basic code points", han64, nullptr, 102, PUNYCODE_SUCCESS,
+         "4gqccdhefmghitjkylm3anop0bqr5bst0cuvw7cxay2dza0a1a9d2a3a4e4a5a9e6a7a8a1f9azb6fsb1b6fub2b3"
+         "b1gw"
+         "b5b6gyb6b"},
+        {"65 code points", mixed(65), nullptr, 94, PUNYCODE_SUCCESS, mixed65.c_str()},
+        {"65 code points, last digit without room", mixed(65), nullptr, 93, PUNYCODE_BIG_OUTPUT,
+         mixed65_cut.c_str()},
     };
     for (const EncodeCase &t : cases) {
         SCOPED_TRACE(t.name);

@@ -101,10 +101,16 @@ inline constexpr auto codepage_slot_table = [] {
 static_assert(std::ranges::count_if(codepage_slot_table, [](int8_t i) { return i >= 0; }) ==
               std::size(codepages));
 
+// The index in the table of a code page number, or -1.
+inline int find_codepage_index(uint32_t number) {
+    const int8_t index = codepage_slot_table[number % codepage_slots];
+    return index >= 0 && codepages[index].number == number ? index : -1;
+}
+
 // The table's entry for a code page number, or null.
 inline const codepage_entry *find_codepage(uint32_t number) {
-    const int8_t index = codepage_slot_table[number % codepage_slots];
-    return index >= 0 && codepages[index].number == number ? &codepages[index] : nullptr;
+    const int index = find_codepage_index(number);
+    return index >= 0 ? &codepages[index] : nullptr;
 }
 
 // The entry of an installed code page (one that iconv converts to and from

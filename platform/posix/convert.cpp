@@ -358,15 +358,15 @@ __attribute__((noinline)) const codepage_entry *set_up(const codepage_entry &ent
 // The entry of a code page set up to the stage wanted, null when this
 // build does not know it or iconv does not open it.
 const codepage_entry *set_up_codepage(uint32_t number, uint8_t wanted) {
-    const codepage_entry *entry = find_codepage(number);
-    if (entry == nullptr) {
+    const int index = find_codepage_index(number);
+    if (index < 0) {
         return nullptr;
     }
-    const codepage_state &state = state_of(*entry);
+    const codepage_state &state = states[index];
     if (state.stage.load(std::memory_order_acquire) < wanted) {
-        return set_up(*entry, wanted); // once per code page and stage
+        return set_up(codepages[index], wanted); // once per code page and stage
     }
-    return state.installed ? entry : nullptr;
+    return state.installed ? &codepages[index] : nullptr;
 }
 
 // ---- One character ------------------------------------------------------------

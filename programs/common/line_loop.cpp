@@ -15,6 +15,9 @@ void line_result::set(std::string_view words) {
 }
 
 bool line_writer::put(uint64_t number, bool ok, const line_result &result) {
+    if (write_failed_) {
+        return false;
+    }
     const std::size_t length = ok ? result.length : 0;
     if (length + 1 > sizeof buffer_ - used_ && !flush()) {
         return false;
@@ -32,6 +35,37 @@ bool line_writer::put(uint64_t number, bool ok, const line_result &result) {
     return true;
 }
 
+bool line_writer::put_lines(std::string_view lines, const failed_line *failures,
+                            std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i <= count; ++i) {
+        // Up to the end of the next failed line, or of all of them; on a
+        // terminal line by line, as put writes it.
+        const std::size_t end = i < count ? failures[i].end : lines.size();
+        if (write_failed_) {
+            return false;
+        }
+        if (io_.flush_each_line) {
+            if (!flush() || !write(lines.data() + at, end - at)) {
+                return false;
+            }
+        } else if (end - at > sizeof buffer_ - used_) {
+            if (!flush() || !write(lines.data() + at, end - at)) {
+                return false;
+            }
+        } else {
+            std::memcpy(buffer_ + used_, lines.data() + at, end - at);
+            used_ += end - at;
+        }
+        at = end;
+        if (i < count) {
+            failed_ = true;
+            io_.fail(io_.context, failures[i].number, failures[i].reason);
+        }
+    }
+    return true;
+}
+
 line_sink line_writer::sink() {
     return {[](void *self, uint64_t number, bool ok, const line_result &result) {
                 return static_cast<line_writer *>(self)->put(number, ok, result);
@@ -39,10 +73,43 @@ line_sink line_writer::sink() {
             [](void *self) { return static_cast<line_writer *>(self)->flush(); }, this};
 }
 
+bool line_writer::write(const char *bytes, std::size_t size) {
+    if (write_failed_) {
+        return false;
+    }
+    write_failed_ = size != 0 && !io_.write(io_.context, bytes, size);
+    return !write_failed_;
+}
+
 bool line_writer::flush() {
     const std::size_t used = used_;
     used_ = 0;
-    return used == 0 || io_.write(io_.context, buffer_, used);
+    return write(buffer_, used);
+}
+
+bool line_outcome(char *bytes, std::size_t size, line_work work, const void *context,
+                  line_result &result) {
+    if (size > 0 && bytes[size - 1] == '\r') {
+        --size;
+    }
+    if (std::memchr(bytes, '\0', size) != nullptr) {
+        result.set(line_has_nul);
+        return false;
+    }
+    bytes[size] = '\0';
+    return work(context, {bytes, size}, result);
+}
+
+void long_line_outcome(char *start, bool nul, line_work work, const void *context,
+                       line_result &result) {
+    if (nul) {
+        result.set(line_has_nul);
+        return;
+    }
+    start[max_line_length] = '\0';
+    if (work(context, {start, max_line_length}, result)) {
+        result.set(line_too_long);
+    }
 }
 
 namespace {
@@ -119,28 +186,10 @@ class reader {
         if (skipping_) {
             skip(bytes, size);
             skipping_ = false;
-            bool ok = false;
-            if (nul_) {
-                result_.set(line_has_nul);
-            } else {
-                start_[max_line_length] = '\0';
-                ok = work_(context_, {start_, max_line_length}, result_);
-                if (ok) {
-                    result_.set(line_too_long);
-                }
-            }
+            long_line_outcome(start_, nul_, work_, context_, result_);
             return out_.put(out_.context, number_++, false, result_);
         }
-        if (size > 0 && bytes[size - 1] == '\r') {
-            --size;
-        }
-        bool ok = false;
-        if (std::memchr(bytes, '\0', size) != nullptr) {
-            result_.set(line_has_nul);
-        } else {
-            bytes[size] = '\0';
-            ok = work_(context_, {bytes, size}, result_);
-        }
+        const bool ok = line_outcome(bytes, size, work_, context_, result_);
         return out_.put(out_.context, number_++, ok, result_);
     }
 

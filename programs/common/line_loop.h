@@ -32,6 +32,18 @@ struct line_result {
 // byte, and a NUL follows it in memory. True on success.
 using line_work = bool (*)(const void *context, std::string_view line, line_result &result);
 
+// The outcome of the line bytes[0..size), without its LF, whose bytes the
+// loop has whole: less a CR at its end, refused for a NUL byte, else the
+// work's. Writes a NUL after the line, at bytes[size] at the most.
+bool line_outcome(char *bytes, std::size_t size, line_work work, const void *context,
+                  line_result &result);
+
+// The outcome of a line longer than the loop keeps, of which it kept the
+// first max_line_length bytes at start, with room for a NUL after them, and
+// saw whether any of its bytes is a NUL: always a failure.
+void long_line_outcome(char *start, bool nul, line_work work, const void *context,
+                       line_result &result);
+
 // Where the loop reads and writes; the programs use standard input and
 // output, the fuzzer memory.
 struct line_io {
@@ -55,7 +67,16 @@ struct line_sink {
     void *context;
 };
 
-// The output lines, buffered.
+// A line among output lines made ahead: its number, the end of its output
+// line (an empty one) among them, and the reason it failed.
+struct failed_line {
+    uint64_t number;
+    std::size_t end;
+    std::string_view reason;
+};
+
+// The output lines, buffered. Once a write has failed, it writes nothing
+// more and reports no more failures: everything then gives false.
 class line_writer {
   public:
     explicit line_writer(const line_io &io) : io_(io) {}
@@ -64,16 +85,24 @@ class line_writer {
     // empty line, so that output line N stays input line N's, and the
     // failure to io.fail. False when writing failed.
     bool put(uint64_t number, bool ok, const line_result &result);
+    // Output lines made ahead, each with its line end, as put would write
+    // them, and the failures among them in order, which go to io.fail as
+    // put gives them. False when writing failed.
+    bool put_lines(std::string_view lines, const failed_line *failures, std::size_t count);
     bool flush();
     bool any_failed() const { return failed_; }
+    bool write_failed() const { return write_failed_; }
     // This writer as the loop's sink.
     line_sink sink();
 
   private:
+    bool write(const char *bytes, std::size_t size);
+
     const line_io &io_;
     char buffer_[65536];
     std::size_t used_ = 0;
     bool failed_ = false;
+    bool write_failed_ = false;
 };
 
 enum class loop_end { done, read_failed, write_failed };

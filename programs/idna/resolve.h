@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-inline constexpr unsigned default_jobs = 16;
-inline constexpr unsigned max_jobs = 256;
+// Lookups at a time unless -j says otherwise.
+inline constexpr unsigned default_lookups = 16;
 
 inline constexpr std::string_view addresses_too_long = "Addresses do not fit in one output line";
 

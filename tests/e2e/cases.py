@@ -27,6 +27,7 @@ class Case(NamedTuple):
     stdin: object = None  # str or bytes; None: no standard input
     windows_only: bool = False  # the operands come from Windows's wide command line
     terminal: bool = False  # standard error is a terminal; progress lines are checked, then dropped
+    stdout_to: str = None  # "full": standard output is /dev/full; "closed": it is closed
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -298,7 +299,7 @@ CASES = [
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-r [-j N]] [name...]\n"
+    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-j N] [-r] [name...]\n"
             "Converts each name, or each line of standard input, to its ACE form or back;\n"
             "a name with a character the code page cannot write exactly is a failed line.\n"
             "  -a, --to-ace       to the ACE form (the default)\n"
@@ -311,7 +312,8 @@ def idna_usage(code_page):
             "                     length checks)\n"
             f"  -c, --codepage=N   the code page of the names (default: {code_page}, the system's)\n"
             "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
-            "  -j, --jobs=N       resolve N names at a time (1 to 256, default 16)\n"
+            "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
+            "                     core); with -r resolve N names at a time (default 16)\n"
             "  -h, --help         this text\n"
             "  -V, --version      the version\n")
 
@@ -487,6 +489,64 @@ CASES += [
             windows_only=True),
 ]
 
+# ---- idna -j: the lines of standard input in threads
+
+
+def many_lines():
+    """(stdin, stdout, stderr) of an input long enough for many blocks of
+    lines: names to convert, failures of several kinds, empty lines, CR LF
+    line ends, a line too long to keep that spans several reads, and a last
+    line without a line end."""
+    lines, out, reasons = [], [], []
+
+    def line(text, result=None, reason=None):
+        lines.append(text)
+        out.append("" if reason else result)
+        if reason:
+            reasons.append((len(lines), reason))
+
+    for i in range(30000):
+        kind = i % 13
+        if kind == 5:
+            line(NINE_LABELS, reason=MORE_THAN_8)
+        elif kind == 9:
+            line(f"n{i}.bücher.example\r", f"n{i}.xn--bcher-kva.example")
+        elif kind == 11:
+            line("", "")
+        else:
+            line(f"n{i}.plain.example", f"n{i}.plain.example")
+        if i == 12345:
+            line("a" * 100000, reason=LABEL_OVER_255)
+        if i == 20000:
+            line("a\0b.example", reason="Line holds a NUL byte")
+    line("münchen", "xn--mnchen-3ya")
+    return "\n".join(lines), "".join(text + "\n" for text in out), failed(*reasons)
+
+
+MANY_IN, MANY_OUT, MANY_ERR = many_lines()
+# Output that fills the writer's buffer before any line fails.
+FULL_OUT = "plain.example\n" * 10000 + NINE_LABELS + "\n"
+NO_SPACE = "idna: cannot write standard output: No space left on device\n"
+BAD_DESCRIPTOR = "idna: cannot write standard output: Bad file descriptor\n"
+
+CASES += [
+    # any number of threads gives what one gives, and the messages in the
+    # same order
+    idna(["-j", "1"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["-j", "3"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["--jobs=8"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna([], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["-f", "-j", "5", "-c", "1252"], 1252, MANY_OUT.replace("xn--bcher-kva", "bücher")
+         .replace("xn--mnchen-3ya", "münchen"), 1, MANY_ERR,
+         stdin=MANY_IN.replace("bücher", "xn--bcher-kva").replace("münchen", "xn--mnchen-3ya")),
+    # a failed write is reported with its own reason, and nothing after it
+    idna(["-j", "4"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
+    idna(["-j", "1"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
+    idna(["-j", "4"], 1252, "", 2, BAD_DESCRIPTOR, stdin=FULL_OUT, stdout_to="closed"),
+    idna(["plain.example"], 1252, "", 2, BAD_DESCRIPTOR, stdout_to="closed"),
+    idna_refused((["-j", "0"], "bad number of jobs `0'")),
+]
+
 # ---- idna -r: the addresses of both families in the resolver's order
 UNKNOWN_HOST = "Host not found"
 TRY_AGAIN = "The name server gave no answer for now; try again"
@@ -529,6 +589,13 @@ CASES += [
     bulk(1),
     # with a progress line while standard error is a terminal
     bulk(16)._replace(terminal=True),
+    # a failed write is reported with its own reason, also from the thread
+    # that writes, and nothing after it
+    Case("idna", ["-r", "four.example", "six.example"], 1252, "", 2, NO_SPACE, stdout_to="full"),
+    Case("idna", ["-r", "four.example", "six.example"], 1252, "", 2, BAD_DESCRIPTOR,
+         stdout_to="closed"),
+    Case("idna", ["-r"], 1252, "", 2, NO_SPACE, stdin="both.example\n" * 3000 + "nobody.example\n",
+         stdout_to="full"),
     idna_refused((["-r", "-j", "0", "plain"], "bad number of jobs `0'")),
     idna_refused((["--jobs=257", "plain"], "bad number of jobs `257'")),
     idna_refused((["-r", "-j"], "option needs a number: `-j'")),

@@ -129,10 +129,23 @@ class Build:
         stdin = case.stdin.encode(codec) if isinstance(case.stdin, str) else case.stdin
         if case.terminal:
             return run_on_terminal(args, executable, env, stdin), codec
+        if case.stdout_to is not None:
+            return run_without_stdout(args, executable, env, stdin, case.stdout_to), codec
         result = subprocess.run(args, executable=executable, env=env, input=stdin,
                                 stdin=subprocess.DEVNULL if stdin is None else None,
                                 capture_output=True, timeout=120)
         return result, codec
+
+
+def run_without_stdout(args, executable, env, stdin, to):
+    """Runs with standard output on /dev/full ("full") or closed ("closed");
+    gives back no standard output."""
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run(args, executable=executable, env=env, input=stdin,
+                                stdin=subprocess.DEVNULL if stdin is None else None,
+                                stdout=full, stderr=subprocess.PIPE, timeout=120,
+                                preexec_fn=(lambda: os.close(1)) if to == "closed" else None)
+    return subprocess.CompletedProcess(args, result.returncode, b"", result.stderr)
 
 
 def run_on_terminal(args, executable, env, stdin):

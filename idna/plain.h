@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+// One pass over a host name for the conversions' shortcut: its length, its
+// dots, whether a byte of 0x80 or above comes before its NUL, and whether a
+// label of it starts with an 'x', as the ACE prefix does. A name that needs
+// no conversion (none of those bytes on the way to ACE, no label that may be
+// an ACE label on the way back) is copied as it is, without being cut into
+// labels first.
+//
+// The pass reads the name a block at a time, 16 bytes with SSE2 and 8 bytes
+// without, from the block that holds its first byte to the one that holds
+// its NUL. The blocks are aligned, so none of them reaches into a page
+// that holds no byte of the name; the bytes outside the name that they
+// carry are masked away. The sanitizers would take those bytes for reads
+// out of bounds or racing with other threads, so they do not watch the
+// pass.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace idna::core {
+
+// The longest name the pass looks at: no label of one this long can pass
+// the limit of label bytes.
+inline constexpr std::size_t plain_limit = 255;
+
+// What the pass finds. A name longer than plain_limit is not scanned to its
+// end: its length is then more than plain_limit, the rest undefined.
+struct name_scan {
+    uint32_t length = 0;  // bytes before the NUL
+    bool high = false;    // a byte of 0x80 or above among them
+    bool x_start = false; // a label that starts with 'x', as ACE labels do
+    uint32_t dots = 0;
+
+    bool final_dot(const char *name) const { return length > 0 && name[length - 1] == '.'; }
+
+    // The labels the name is cut into: one more than its dots, less a
+    // final dot; none in the empty name.
+    uint32_t labels(const char *name) const {
+        return length == 0 ? 0 : dots + 1 - (final_dot(name) ? 1 : 0);
+    }
+};
+
+// The pass eight bytes at a time, each byte's findings in its high bit.
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline name_scan
+scan_name_words(const char *name) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    // The high bit of each byte that is 0, without a carry between bytes.
+    const auto zeros = [](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+    // One bit for each high bit, in the order of the bytes.
+    const auto gather = [](uint64_t high_bits) {
+        return ((high_bits >> 7) * 0x0102040810204080u) >> 56;
+    };
+
+    name_scan scan;
+    const auto address = reinterpret_cast<uintptr_t>(name);
+    const char *block = reinterpret_cast<const char *>(address & ~uintptr_t{7});
+    int64_t at = -static_cast<int64_t>(address & 7); // of the block's first byte in the name
+    uint64_t keep = ~uint64_t{0} << (8 * (address & 7));
+    uint64_t starts = uint64_t{1} << (address & 7); // the first bytes of labels, by position
+    for (;; block += 8, at += 8, keep = ~uint64_t{0}) {
+        uint64_t word;
+        std::memcpy(&word, __builtin_assume_aligned(block, 8), sizeof word);
+        const uint64_t nul = zeros(word) & keep;
+        const uint64_t before = nul == 0 ? keep : (nul ^ (nul - 1)) >> 8 & keep;
+        scan.high = scan.high || (word & before & ~low7) != 0;
+        const uint64_t dot_bits = gather(zeros(word ^ (ones * '.')) & before);
+        starts |= dot_bits << 1;
+        scan.x_start = scan.x_start || (gather(zeros(word ^ (ones * 'x')) & before) & starts) != 0;
+        starts >>= 8;
+        for (uint64_t bits = dot_bits; bits != 0; bits &= bits - 1) {
+            ++scan.dots;
+        }
+        if (nul != 0) {
+            scan.length = static_cast<uint32_t>(at + std::countr_zero(nul) / 8);
+            return scan;
+        }
+        if (at + 8 > static_cast<int64_t>(plain_limit)) {
+            scan.length = plain_limit + 1;
+            return scan;
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The pass sixteen bytes at a time.
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline name_scan
+scan_name_sse2(const char *name) {
+    const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
+    name_scan scan;
+    const auto address = reinterpret_cast<uintptr_t>(name);
+    const auto *block = reinterpret_cast<const __m128i *>(address & ~uintptr_t{15});
+    int64_t at = -static_cast<int64_t>(address & 15);
+    uint32_t keep = 0xFFFFu << (address & 15);
+    uint32_t starts = uint32_t{1} << (address & 15); // the first bytes of labels, by position
+    for (;; ++block, at += 16, keep = 0xFFFFu) {
+        const __m128i bytes = _mm_load_si128(block);
+        const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) & keep;
+        const uint32_t before = nul == 0 ? keep : (nul - 1) & ~nul & keep;
+        scan.high = scan.high || (mask(bytes) & before) != 0;
+        const uint32_t dot_bits = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) & before;
+        starts |= dot_bits << 1;
+        scan.x_start = scan.x_start ||
+                       (mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('x'))) & before & starts) != 0;
+        starts >>= 16;
+        for (uint64_t bits = dot_bits; bits != 0; bits &= bits - 1) {
+            ++scan.dots;
+        }
+        if (nul != 0) {
+            scan.length = static_cast<uint32_t>(at + std::countr_zero(nul));
+            return scan;
+        }
+        if (at + 16 > static_cast<int64_t>(plain_limit)) {
+            scan.length = plain_limit + 1;
+            return scan;
+        }
+    }
+}
+#endif
+
+inline name_scan scan_name(const char *name) {
+#if defined(__SSE2__)
+    return scan_name_sse2(name);
+#else
+    return scan_name_words(name);
+#endif
+}
+
+} // namespace idna::core

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: MIT
+// Tests of the one pass over a name that lets a name needing no conversion
+// be copied as it is: what the pass finds, in both of its forms, wherever
+// the name lies in memory; and that the conversions answer for such names
+// what their labels call for.
+
+#include "idna/plain.h"
+#include "support/guarded_buffer.h"
+
+#include "idna.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using idna::core::name_scan;
+
+// The findings byte by byte, as the reference.
+struct Shape {
+    uint32_t length = 0;
+    bool high = false;
+    uint32_t dots = 0;
+    bool x_start = false; // a label starts with an x
+
+    bool operator==(const Shape &) const = default;
+};
+
+Shape shape_of(const std::string &name) {
+    Shape shape;
+    shape.length = static_cast<uint32_t>(name.size());
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= name.size(); ++at) {
+        if (at < name.size() && static_cast<unsigned char>(name[at]) >= 0x80) {
+            shape.high = true;
+        }
+        if (at == name.size() || name[at] == '.') {
+            shape.x_start = shape.x_start || (at > start && name[start] == 'x');
+            shape.dots += at < name.size() ? 1u : 0u;
+            start = at + 1;
+        }
+    }
+    return shape;
+}
+
+// What a pass found, in the reference's terms; a name beyond the limit
+// only as such.
+Shape shape_of(const name_scan &scan) {
+    Shape shape;
+    if (scan.length > idna::core::plain_limit) {
+        shape.length = idna::core::plain_limit + 1;
+        return shape;
+    }
+    shape.length = scan.length;
+    shape.high = scan.high;
+    shape.dots = scan.dots;
+    shape.x_start = scan.x_start;
+    return shape;
+}
+
+// The reference's answer as far as a pass gives it: beyond the limit just
+// the fact.
+Shape expected_of(const std::string &name) {
+    const Shape shape = shape_of(name);
+    return shape.length > idna::core::plain_limit ? Shape{idna::core::plain_limit + 1} : shape;
+}
+
+// Both forms of the pass, where the build has both.
+std::vector<std::pair<const char *, name_scan (*)(const char *)>> passes() {
+    std::vector<std::pair<const char *, name_scan (*)(const char *)>> list{
+        {"words", &idna::core::scan_name_words}};
+#if defined(__SSE2__)
+    list.emplace_back("sse2", &idna::core::scan_name_sse2);
+#endif
+    return list;
+}
+
+TEST(NameScan, Shapes) {
+    const std::string long255(255, 'a');
+    const struct {
+        std::string name;
+        uint32_t labels;
+        bool x_start;
+    } cases[] = {
+        {"", 0, false},
+        {".", 1, false},
+        {"a.", 1, false},
+        {"..", 2, false},
+        {"example.com", 2, false},
+        {"a.b.c.d.e.f.g.h.", 8, false},
+        {"a.b.c.d.e.f.g.h.i", 9, false},
+        {"xn--", 1, true},
+        {"a.xn--bcher-kva.", 2, true},
+        {"a.XN--bcher-kva", 2, false},
+        {"axn--bc.d", 2, false},
+        {"a.b.x", 3, true},
+        {"x.", 1, true},
+        {".x", 2, true},
+        {"b\xFC.xn--x", 2, true},
+        {long255, 1, false},
+    };
+    for (const auto &c : cases) {
+        for (const auto &[form, pass] : passes()) {
+            SCOPED_TRACE(form + (": " + c.name));
+            const name_scan scan = pass(c.name.c_str());
+            EXPECT_EQ(shape_of(scan), expected_of(c.name));
+            EXPECT_EQ(scan.labels(c.name.c_str()), c.labels);
+            EXPECT_EQ(scan.x_start, c.x_start);
+        }
+    }
+    for (const auto &[form, pass] : passes()) {
+        EXPECT_GT(pass(std::string(256, 'a').c_str()).length, idna::core::plain_limit) << form;
+    }
+}
+
+// Names of every length up to past the limit at every place within a
+// block, among bytes the pass must not count: a NUL, dots and high bytes
+// before the name and after its NUL.
+TEST(NameScan, EveryLengthAndPlaceInABlock) {
+    uint32_t seed = 2024;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    const char alphabet[] = "ab.xn-.\x80\xFF";
+    // A label that starts with an x, or a label that does not, after labels
+    // of every length, so that it starts at every place in a block; a high
+    // byte at the end.
+    std::vector<std::string> names;
+    for (uint32_t length = 0; length < 40; ++length) {
+        for (const char *last : {".xn--bc", ".ax", ".\xFC"}) {
+            names.push_back(std::string(length, 'a') + last);
+        }
+    }
+    for (uint32_t length = 0; length <= 270; ++length) {
+        std::string name;
+        for (uint32_t j = 0; j < length; ++j) {
+            name += alphabet[next(sizeof alphabet - 1)];
+        }
+        if (length > 5 && next(2) == 0) {
+            name.replace(next(length - 4), 4, "xn--");
+        }
+        names.push_back(name);
+    }
+    alignas(16) char buffer[16 + 300 + 32];
+    for (const std::string &name : names) {
+        const auto length = static_cast<uint32_t>(name.size());
+        for (uint32_t place = 0; place < 16; ++place) {
+            std::memset(buffer, '.', sizeof buffer);
+            for (uint32_t j = 0; j < place; j += 3) {
+                buffer[j] = static_cast<char>(j % 2 == 0 ? '\0' : '\x80');
+            }
+            std::memcpy(buffer + place, name.c_str(), name.size() + 1);
+            buffer[place + name.size() + 1] = '\xFF';
+            const Shape expected = expected_of(name);
+            for (const auto &[form, pass] : passes()) {
+                ASSERT_EQ(shape_of(pass(buffer + place)), expected)
+                    << form << ": length " << length << ", place " << place;
+            }
+        }
+    }
+}
+
+// A name whose NUL is the last byte before a page that cannot be read.
+TEST(NameScan, NameEndingAtTheEndOfAPage) {
+    for (const std::string &name : {std::string(), std::string("a.b"), std::string(15, 'x'),
+                                    std::string(16, 'x') + ".y", std::string(255, 'z')}) {
+        test::GuardedBuffer buffer(name.size() + 1);
+        std::memcpy(buffer.data, name.c_str(), name.size() + 1);
+        for (const auto &[form, pass] : passes()) {
+            EXPECT_EQ(shape_of(pass(buffer.data)), expected_of(name)) << form;
+        }
+    }
+}
+
+// Names of no conversion through both conversions against what their
+// labels call for: at most 8, none over 255 bytes, the name without a final
+// dot, and room for it and its NUL.
+TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
+    uint32_t seed = 99;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string name;
+        const uint32_t labels = next(11);
+        for (uint32_t i = 0; i < labels; ++i) {
+            name += std::string(next(5) == 0 ? 250 + next(10) : next(12), "abXN"[next(4)]);
+            if (i + 1 < labels || next(3) == 0) {
+                name += '.';
+            }
+        }
+        std::vector<std::string> split;
+        for (std::size_t start = 0; start < name.size();) {
+            const std::size_t dot = name.find('.', start);
+            split.push_back(name.substr(start, dot - start));
+            start = dot == std::string::npos ? name.size() : dot + 1;
+        }
+        std::size_t counted = 0;
+        bool too_long = false;
+        for (; counted < split.size() && counted < 8; ++counted) {
+            too_long = too_long || split[counted].size() > 255;
+        }
+        const std::string result =
+            !name.empty() && name.back() == '.' ? name.substr(0, name.size() - 1) : name;
+        const uint32_t capacity = static_cast<uint32_t>(result.size()) + next(3);
+        const int32_t expected = too_long                   ? IDNA_ERR_LABEL_TOO_LONG
+                                 : split.size() > 8         ? IDNA_ERR_TOO_MANY_LABELS
+                                 : capacity > result.size() ? IDNA_ERR_OK
+                                                            : IDNA_ERR_NO_ROOM;
+        for (const auto convert : {&IDNA_convert_to_ACE_r, &IDNA_convert_from_ACE_r}) {
+            std::vector<char> out(capacity + 1, '#');
+            uint32_t length = 12345;
+            ASSERT_EQ(convert(1252, name.c_str(), out.data(), capacity, &length), expected) << name;
+            if (expected == IDNA_ERR_OK) {
+                EXPECT_EQ(std::string(out.data()), result);
+                EXPECT_EQ(length, result.size());
+            } else {
+                EXPECT_EQ(length, 12345u);
+            }
+        }
+    }
+}
+
+} // namespace

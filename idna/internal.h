@@ -12,13 +12,13 @@
 
 extern uint32_t idna_system_error; // system error number behind IDNA_ERR_SYSTEM
 extern uint32_t idna_code_page;    // the code page in force, 0 before IDNA_init
-extern platform_lock idna_lock;    // serialises the conversions
+extern platform::lock idna_lock;   // serialises the conversions
 extern bool idna_lock_ready;       // idna_lock is set up (IDNA_init .. exit)
 
 // The code page of a re-entrant call, 0 standing for the ANSI one, which
 // IDNA_init takes unchecked too; IDNA_ERR_BAD_CODEPAGE for one IDNA_init
 // refuses.
-int32_t reentrant_codepage(uint32_t number, platform_codepage &code_page);
+int32_t reentrant_codepage(uint32_t number, platform::codepage &code_page);
 
 // IDNA_convert_from_ACE_r, but a character the code page cannot write as
 // itself fails with IDNA_ERR_SYSTEM instead of becoming its default

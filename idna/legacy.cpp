@@ -65,28 +65,28 @@ template <typename Convert> int run_locked(Convert convert) {
         idna_last_error = IDNA_ERR_NOT_INITIALISED;
         return 0;
     }
-    platform_lock_enter(idna_lock);
-    platform_codepage code_page;
-    platform_codepage_get(idna_code_page, code_page);
+    platform::lock_enter(idna_lock);
+    platform::codepage code_page;
+    platform::codepage_get(idna_code_page, code_page);
     tracer trace;
     const int32_t error = convert(code_page, trace);
     if (error != IDNA_ERR_OK) {
         idna_last_error = error;
     }
-    platform_lock_leave(idna_lock);
+    platform::lock_leave(idna_lock);
     return error == IDNA_ERR_OK ? 1 : 0;
 }
 
 } // namespace
 
 int IDNA_convert_to_ACE(char *name, uint32_t *size) {
-    return run_locked([=](const platform_codepage &code_page, tracer &trace) {
+    return run_locked([=](const platform::codepage &code_page, tracer &trace) {
         return idna::core::to_ace(code_page, name, name, *size, *size, trace);
     });
 }
 
 int IDNA_convert_from_ACE_bounded(char *name, uint32_t *size, uint32_t capacity) {
-    return run_locked([=](const platform_codepage &code_page, tracer &trace) {
+    return run_locked([=](const platform::codepage &code_page, tracer &trace) {
         return idna::core::from_ace(code_page, name, name, capacity, *size, trace);
     });
 }

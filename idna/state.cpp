@@ -10,7 +10,7 @@ int32_t idna_last_error = IDNA_ERR_OK;
 
 uint32_t idna_system_error = 0;
 uint32_t idna_code_page = 0;
-platform_lock idna_lock;
+platform::lock idna_lock;
 bool idna_lock_ready = false;
 
 void trace_flush(idna_trace_hook_t hook) {

@@ -20,6 +20,8 @@
 #include <pthread.h>
 #include <span>
 
+namespace idna::platform {
+
 namespace {
 
 constexpr const char *utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
@@ -561,12 +563,12 @@ const codepage_entry *installed_codepage(uint32_t number) {
 
 // ---- Whole labels ---------------------------------------------------------------
 
-bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
+bool codepage_get(uint32_t number, codepage &code_page) {
     code_page = {number, set_up_codepage(number, ready)};
     return code_page.detail != nullptr;
 }
 
-bool platform_codepage_is_ascii(const platform_codepage &code_page) {
+bool codepage_is_ascii(const codepage &code_page) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     return entry != nullptr && state_of(*entry).ascii;
 }
@@ -644,9 +646,8 @@ uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std:
 
 } // namespace
 
-uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
-                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
-                                 std::size_t &used) {
+uint32_t to_code_points(const codepage &code_page, const char *bytes, std::size_t length,
+                        uint32_t *code_points, uint8_t *sizes, std::size_t &used) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     used = 0;
     if (entry == nullptr) {
@@ -696,9 +697,8 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
                       });
 }
 
-uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
-                                   uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
-                                   std::size_t &written) {
+uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points, uint32_t count,
+                          char *out, std::size_t limit, uint8_t *sizes, std::size_t &written) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     written = 0;
     if (entry == nullptr) {
@@ -749,7 +749,7 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                           char bytes[16];
                           const std::size_t size =
                               encode_character(*entry, units, unit_count, bytes);
-                          if (size > platform_max_character_size) {
+                          if (size > max_character_size) {
                               set_last_error(error_insufficient_buffer);
                               return std::size_t{0};
                           }
@@ -758,9 +758,9 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                       });
 }
 
-uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
-                                         const uint32_t *code_points, uint32_t count, char *out,
-                                         std::size_t limit, uint8_t *sizes, std::size_t &written) {
+uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_points,
+                                uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
+                                std::size_t &written) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     written = 0;
     if (entry == nullptr) {
@@ -771,7 +771,7 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
     auto exact = [entry](uint32_t code_point, char *at) {
         char bytes[16];
         const std::size_t size = encode_exact_character(*entry, code_point, bytes);
-        if (size > platform_max_character_size) {
+        if (size > max_character_size) {
             set_last_error(error_insufficient_buffer);
             return std::size_t{0};
         }
@@ -825,8 +825,8 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
 
 // ---- Single characters ------------------------------------------------------------
 
-std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
-                                 uint16_t (&units)[2], int &units_written) {
+std::size_t mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
+                        uint16_t (&units)[2], int &units_written) {
     if (bytes == nullptr || length == 0) {
         set_last_error(error_invalid_parameter);
         return 0;
@@ -846,8 +846,8 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
     return used;
 }
 
-std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
-                                 std::size_t capacity) {
+std::size_t utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
+                        std::size_t capacity) {
     if (units == nullptr || count < 1 || count > 2) {
         set_last_error(error_invalid_parameter);
         return 0;
@@ -878,3 +878,5 @@ std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int 
     std::memcpy(bytes, out, size);
     return size;
 }
+
+} // namespace idna::platform

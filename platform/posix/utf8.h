@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace idna::platform {
+
 // The first character of bytes[0..length) as its code point; the bytes it
 // took, or 0 when they do not start with a whole, well-formed character.
 inline std::size_t utf8_decode(const char *bytes, std::size_t length, uint32_t &code_point) {
@@ -77,3 +79,5 @@ inline std::size_t utf8_encode(uint32_t code_point, char *out) {
     out[3] = byte(0x80 | (code_point & 0x3F));
     return 4;
 }
+
+} // namespace idna::platform

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace idna::platform {
+
 namespace {
 
 // EnumSystemCodePagesA hands its callback only the number, so the caller's
 // callback waits here for the trampoline. The system calls back on the
 // enumerating thread.
-thread_local platform_codepage_callback enum_callback = nullptr;
+thread_local codepage_callback enum_callback = nullptr;
 
 BOOL CALLBACK enum_trampoline(LPSTR number) {
     return enum_callback(number) != 0;
@@ -222,15 +224,15 @@ struct converter {
     const codepage_differences *differences;
 };
 
-converter converter_of(const platform_codepage &code_page) {
+converter converter_of(const codepage &code_page) {
     const auto *setup = static_cast<const codepage_setup *>(code_page.detail);
     return {code_page.number, setup,
             setup != nullptr ? setup->differences : find_differences(code_page.number)};
 }
 
 converter converter_of(uint32_t number) {
-    platform_codepage code_page;
-    platform_codepage_get(number, code_page);
+    codepage code_page;
+    codepage_get(number, code_page);
     return converter_of(code_page);
 }
 
@@ -279,7 +281,7 @@ std::size_t decode_one(const converter &with, const char *bytes, std::size_t len
 }
 
 // One character, a code unit or a surrogate pair (count 1 or 2), into
-// bytes[0..capacity), as platform_from_code_points writes it: a character
+// bytes[0..capacity), as from_code_points writes it: a character
 // the code page lacks becomes its default character. The number of bytes,
 // 0 on failure.
 int encode_one(const converter &with, const wchar_t *units, int count, char *bytes,
@@ -308,7 +310,7 @@ bool is_scalar_value(uint32_t code_point) {
     return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
 }
 
-// One code point into bytes (room for platform_max_character_size) as
+// One code point into bytes (room for max_character_size) as
 // itself: bytes that decode_one turns back into it alone. The number of
 // bytes, 0 when there are none (the last error then set).
 std::size_t encode_exact_one(const converter &with, uint32_t code_point, char *bytes) {
@@ -332,7 +334,7 @@ std::size_t encode_exact_one(const converter &with, uint32_t code_point, char *b
     const DWORD flags = to_code_page_flags(with.number);
     BOOL used_default = FALSE;
     const int size = WideCharToMultiByte(with.number, flags, units, unit_count, bytes,
-                                         static_cast<int>(platform_max_character_size), nullptr,
+                                         static_cast<int>(max_character_size), nullptr,
                                          flags != 0 ? &used_default : nullptr);
     if (size <= 0) {
         return 0; // the system's reason
@@ -350,38 +352,38 @@ std::size_t encode_exact_one(const converter &with, uint32_t code_point, char *b
 
 } // namespace
 
-uint32_t platform_ansi_codepage() {
+uint32_t ansi_codepage() {
     return GetACP();
 }
 
-uint32_t platform_oem_codepage() {
+uint32_t oem_codepage() {
     return GetOEMCP();
 }
 
-bool platform_codepage_name(uint32_t code_page, char (&name)[platform_codepage_name_size]) {
+bool codepage_name(uint32_t code_page, char (&name)[codepage_name_size]) {
     CPINFOEXA info;
     if (!GetCPInfoExA(code_page, 0, &info)) {
         return false;
     }
-    static_assert(sizeof info.CodePageName <= platform_codepage_name_size);
+    static_assert(sizeof info.CodePageName <= codepage_name_size);
     std::memcpy(name, info.CodePageName, sizeof info.CodePageName);
     name[sizeof info.CodePageName - 1] = '\0';
     return true;
 }
 
-bool platform_enum_installed_codepages(platform_codepage_callback callback) {
-    const platform_codepage_callback outer = enum_callback;
+bool enum_installed_codepages(codepage_callback callback) {
+    const codepage_callback outer = enum_callback;
     enum_callback = callback;
     const bool listed = EnumSystemCodePagesA(enum_trampoline, CP_INSTALLED) != 0;
     enum_callback = outer;
     return listed;
 }
 
-bool platform_is_valid_codepage(uint32_t code_page) {
+bool is_valid_codepage(uint32_t code_page) {
     return IsValidCodePage(code_page) != 0;
 }
 
-bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
+bool codepage_get(uint32_t number, codepage &code_page) {
     code_page = {number, nullptr};
     if (installed_listed.load(std::memory_order_acquire) != 2) {
         int expected = 0;
@@ -401,7 +403,7 @@ bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
     return true;
 }
 
-bool platform_codepage_is_ascii(const platform_codepage &code_page) {
+bool codepage_is_ascii(const codepage &code_page) {
     const auto *setup = static_cast<const codepage_setup *>(code_page.detail);
     return setup != nullptr && setup->ascii;
 }
@@ -528,15 +530,13 @@ bool whole_run(const converter &with, const uint32_t *code_points, uint32_t coun
 
 } // namespace
 
-uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
-                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
-                                 std::size_t &used) {
+uint32_t to_code_points(const codepage &code_page, const char *bytes, std::size_t length,
+                        uint32_t *code_points, uint8_t *sizes, std::size_t &used) {
     return decode_whole(converter_of(code_page), bytes, length, code_points, sizes, used);
 }
 
-uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
-                                   uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
-                                   std::size_t &written) {
+uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points, uint32_t count,
+                          char *out, std::size_t limit, uint8_t *sizes, std::size_t &written) {
     const converter with = converter_of(code_page);
     written = 0;
     uint32_t done = 0;
@@ -551,7 +551,7 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
             units += units_of(code_points[at], wide + units);
         }
         const int bytes = encode_units(with.number, wide, units, out + written,
-                                       limit - written + platform_max_character_size - 1);
+                                       limit - written + max_character_size - 1);
         if (bytes <= 0 || static_cast<std::size_t>(bytes) > limit - written) {
             break;
         }
@@ -561,7 +561,7 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
     for (; done < count && written < limit; ++done) {
         wchar_t wide[2];
         const int units = units_of(code_points[done], wide);
-        const int bytes = encode_one(with, wide, units, out + written, platform_max_character_size);
+        const int bytes = encode_one(with, wide, units, out + written, max_character_size);
         if (bytes <= 0) {
             break;
         }
@@ -573,9 +573,9 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
     return done;
 }
 
-uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
-                                         const uint32_t *code_points, uint32_t count, char *out,
-                                         std::size_t limit, uint8_t *sizes, std::size_t &written) {
+uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_points,
+                                uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
+                                std::size_t &written) {
     const converter with = converter_of(code_page);
     written = 0;
     uint32_t done = 0;
@@ -591,7 +591,7 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
         for (uint32_t at = done; at < end; ++at) {
             units += units_of(code_points[at], wide + units);
         }
-        const std::size_t room = limit - written + platform_max_character_size - 1;
+        const std::size_t room = limit - written + max_character_size - 1;
         BOOL used_default = FALSE;
         const int bytes = WideCharToMultiByte(with.number, flags, wide, units, out + written,
                                               room < INT_MAX ? static_cast<int>(room) : INT_MAX,
@@ -600,7 +600,7 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
             break;
         }
         if (with.number != 65001) {
-            uint32_t back[whole_code_points * platform_max_character_size];
+            uint32_t back[whole_code_points * max_character_size];
             std::size_t back_used = 0;
             const uint32_t back_count = decode_whole(
                 with, out + written, static_cast<std::size_t>(bytes), back, nullptr, back_used);
@@ -627,8 +627,8 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
 
 // ---- Single characters ------------------------------------------------------
 
-std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
-                                 uint16_t (&units)[2], int &units_written) {
+std::size_t mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
+                        uint16_t (&units)[2], int &units_written) {
     if (length == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -643,8 +643,8 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
     return used;
 }
 
-std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
-                                 std::size_t capacity) {
+std::size_t utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
+                        std::size_t capacity) {
     // With no room the system would only measure the result, and with any
     // other count it would convert more than one character.
     if (count < 1 || count > 2 || capacity == 0) {
@@ -670,3 +670,5 @@ std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int 
                                  : 0;
     return second > 0 ? static_cast<std::size_t>(first + second) : 0;
 }
+
+} // namespace idna::platform

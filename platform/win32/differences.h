@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+namespace idna::platform {
+
 struct codepage_differences {
     uint16_t number;
     // Bit n: U+0080 + n is no character of this code page.
@@ -121,3 +123,5 @@ inline bool touches(const codepage_differences *differences, uint32_t code_point
     return differences != nullptr && (is_refused(*differences, code_point) ||
                                       remapped_byte_of(*differences, code_point) >= 0);
 }
+
+} // namespace idna::platform

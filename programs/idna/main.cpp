@@ -242,11 +242,11 @@ int parse_options(int argc, char **argv, conversion &how, unsigned &jobs) {
 // ---- Standard input and output
 
 std::ptrdiff_t read_stdin(void *, char *buffer, std::size_t size) {
-    return platform_read_stdin(buffer, size);
+    return platform::read_stdin(buffer, size);
 }
 
 bool write_stdout(void *, const char *bytes, std::size_t size) {
-    return platform_write_stdout(bytes, size);
+    return platform::write_stdout(bytes, size);
 }
 
 void report(void *, uint64_t number, std::string_view reason) {
@@ -258,7 +258,7 @@ void report(void *, uint64_t number, std::string_view reason) {
 // of the names. Ends the program when either fails.
 void start_lookups(uint32_t code_page) {
     uint16_t granted = 0;
-    const int error = platform_net_startup(0x0202, granted);
+    const int error = platform::net_startup(0x0202, granted);
     if (error != 0) {
         char words[IDNA_ERROR_TEXT_SIZE];
         std::fprintf(stderr, "idna: cannot start Winsock: %s\n",
@@ -276,13 +276,13 @@ void start_lookups(uint32_t code_page) {
 } // namespace
 
 int main(int argc, char **argv) {
-    platform_untranslated_stdio();
-    platform_arguments(argc, argv);
+    platform::untranslated_stdio();
+    platform::arguments(argc, argv);
     conversion how;
     unsigned jobs = default_jobs;
     const int first = parse_options(argc, argv, how, jobs);
 
-    const line_io io{read_stdin, write_stdout, report, nullptr, platform_stdout_is_terminal()};
+    const line_io io{read_stdin, write_stdout, report, nullptr, platform::stdout_is_terminal()};
     const auto out = std::make_unique<line_writer>(io);
     // With -r the lines go through the resolver on their way to out.
     std::unique_ptr<resolver> lookups;
@@ -291,7 +291,7 @@ int main(int argc, char **argv) {
     const void *context = &how;
     if (how.resolve) {
         start_lookups(how.code_page);
-        lookups = std::make_unique<resolver>(how, *out, jobs, platform_stderr_is_terminal(),
+        lookups = std::make_unique<resolver>(how, *out, jobs, platform::stderr_is_terminal(),
                                              io.flush_each_line);
         sink = lookups->sink();
         work = resolver::convert;
@@ -303,7 +303,7 @@ int main(int argc, char **argv) {
         std::string name;
         for (int at = first; at < argc && end == loop_end::done; ++at) {
             bool ok = false;
-            if (platform_exact_argument(argv[at], how.code_page, name)) {
+            if (platform::exact_argument(argv[at], how.code_page, name)) {
                 ok = work(context, name, *result);
             } else {
                 // The operand has a character the code page cannot write.

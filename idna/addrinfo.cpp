@@ -60,11 +60,11 @@ int32_t to_local(char *name, uint32_t capacity) {
     if (!has_ace_label(name)) {
         return IDNA_ERR_OK;
     }
-    if (!idna_lock_ready) {
+    if (!detail::lock_ready) {
         return IDNA_ERR_NOT_INITIALISED;
     }
     uint32_t length = 0;
-    return IDNA_convert_from_ACE_r(idna_code_page, name, name, capacity, &length);
+    return IDNA_convert_from_ACE_r(detail::code_page_in_force, name, name, capacity, &length);
 }
 
 } // namespace
@@ -74,12 +74,13 @@ int IDNA_getaddrinfo(const char *name, const char *service, const addrinfo *hint
     addrinfo *list = nullptr;
     int error = platform::getaddrinfo(name, service, hints, &list);
     if (error != 0 && name != nullptr && is_name_error(error) && has_high_byte(name)) {
-        if (!idna_lock_ready) {
+        if (!detail::lock_ready) {
             return IDNA_ERR_NOT_INITIALISED;
         }
         char ace[resolver_name_size];
         uint32_t length = 0;
-        const int32_t code = IDNA_convert_to_ACE_r(idna_code_page, name, ace, sizeof ace, &length);
+        const int32_t code =
+            IDNA_convert_to_ACE_r(detail::code_page_in_force, name, ace, sizeof ace, &length);
         if (code != IDNA_ERR_OK) {
             return code;
         }

@@ -53,7 +53,7 @@ const char *IDNA_strerror(int32_t code) {
         return text;
     }
     // The system may fill all but the last character.
-    variable_text(code, idna_system_error, error_text_buffer, sizeof error_text_buffer - 1);
+    variable_text(code, detail::system_error, error_text_buffer, sizeof error_text_buffer - 1);
     return error_text_buffer;
 }
 
@@ -63,7 +63,7 @@ const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size) {
     }
     const char *words = constant_text(code);
     if (words == nullptr) {
-        words = lookup_error_text(code);
+        words = detail::lookup_error_text(code);
     }
     char text[IDNA_ERROR_TEXT_SIZE];
     if (words == nullptr) {

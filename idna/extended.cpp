@@ -132,11 +132,11 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
             return IDNA_convert_to_ACE_r(code_page, name, out, capacity, length);
         }
         return (options & IDNA_EXACT) != 0
-                   ? reentrant_from_ace_exact(code_page, name, out, capacity, length)
+                   ? detail::reentrant_from_ace_exact(code_page, name, out, capacity, length)
                    : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
     }
     platform::codepage converter;
-    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);

@@ -22,7 +22,7 @@ int check_codepage_cb(char *number) {
         codepage_found = 1;
     }
     TRACE(3, "CP: %5u, ", value);
-    if (trace_on(3)) {
+    if (detail::trace_on(3)) {
         char name[platform::codepage_name_size];
         if (platform::codepage_name(value, name)) {
             TRACE(3, "name: %s\n", name);
@@ -41,9 +41,9 @@ int check_codepage(uint32_t code_page) {
 }
 
 void idna_cleanup() {
-    if (idna_lock_ready) {
-        idna_lock_ready = false;
-        platform::lock_delete(idna_lock);
+    if (detail::lock_ready) {
+        detail::lock_ready = false;
+        platform::lock_delete(detail::lock);
     }
 }
 
@@ -52,7 +52,7 @@ void idna_cleanup() {
 uint32_t IDNA_default_codepage(void) {
     TRACE(2, "OEM codepage %u\n", platform::oem_codepage());
     const uint32_t code_page = platform::ansi_codepage();
-    if (trace_on(2)) {
+    if (detail::trace_on(2)) {
         char name[platform::codepage_name_size];
         if (platform::codepage_name(code_page, name)) {
             TRACE(2, "ACP-name %s\n", name);
@@ -67,17 +67,17 @@ int IDNA_init(uint16_t code_page) {
         chosen = IDNA_default_codepage() & 0xFFFFu;
     } else if (check_codepage(chosen) == 0) {
         idna_last_error = IDNA_ERR_BAD_CODEPAGE;
-        idna_system_error = platform::last_error();
+        detail::system_error = platform::last_error();
         TRACE(0, "IDNA_init: %s\n", IDNA_strerror(idna_last_error));
         return 0;
     }
-    idna_code_page = chosen;
+    detail::code_page_in_force = chosen;
     TRACE(2, "IDNA_init: Using codepage %u\n", chosen);
     // A second call only switches the code page: the lock is set up, and
     // its deletion registered, once.
-    if (!idna_lock_ready) {
-        platform::lock_init(idna_lock);
-        idna_lock_ready = true;
+    if (!detail::lock_ready) {
+        platform::lock_init(detail::lock);
+        detail::lock_ready = true;
         std::atexit(idna_cleanup);
     }
     return 1;

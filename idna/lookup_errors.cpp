@@ -28,7 +28,7 @@ constexpr lookup_words lookup_errors[] = {
 
 } // namespace
 
-const char *lookup_error_text(int32_t number) {
+const char *detail::lookup_error_text(int32_t number) {
     for (const lookup_words &error : lookup_errors) {
         if (error.number == number) {
             return error.text;

@@ -55,15 +55,15 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
 }
 
 TEST(Strerror, SystemTextAndSharedBuffer) {
-    const uint32_t saved = idna_system_error;
-    idna_system_error = 0xFFFFFF00u; // no system has a text for this
+    const uint32_t saved = detail::system_error;
+    detail::system_error = 0xFFFFFF00u; // no system has a text for this
     EXPECT_STREQ(IDNA_strerror(IDNA_ERR_SYSTEM), "Unknown 8");
 
     // A failed conversion leaves a system error with a text of its own.
     uint16_t units[2];
     int count = 0;
     ASSERT_EQ(platform::mb_to_utf16(932, "\x82", 1, units, count), 0u); // a lone lead byte
-    idna_system_error = platform::last_error();
+    detail::system_error = platform::last_error();
     const char *text = IDNA_strerror(IDNA_ERR_SYSTEM);
     const std::string system_text = text;
     EXPECT_NE(system_text.find_first_not_of("\r\n "), std::string::npos);
@@ -72,7 +72,7 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
     // The text lives in one buffer that the next such call replaces.
     IDNA_strerror(IDNA_ERR_END);
     EXPECT_STREQ(text, "Unknown 24");
-    idna_system_error = saved;
+    detail::system_error = saved;
 }
 
 TEST(StrerrorR, WordsIntoTheCallersBuffer) {
@@ -200,7 +200,7 @@ TEST(Init, DefaultCodePageAtLevelTwo) {
     ASSERT_TRUE(platform::codepage_name(ansi, name));
 
     EXPECT_EQ(IDNA_init(0), 1);
-    EXPECT_EQ(idna_code_page, ansi & 0xFFFFu);
+    EXPECT_EQ(detail::code_page_in_force, ansi & 0xFFFFu);
     EXPECT_EQ(trace_text(), "@: OEM codepage " + std::to_string(platform::oem_codepage()) +
                                 "\n@: ACP-name " + name + "\n@: IDNA_init: Using codepage " +
                                 std::to_string(ansi & 0xFFFFu) + "\n");
@@ -217,7 +217,7 @@ TEST(Init, DefaultCodePageIsTheAnsiOneAtEveryLevel) {
 TEST(Init, InstalledCodePageListsTheEnumerationAtLevelThree) {
     TraceScope scope(3);
     ASSERT_EQ(IDNA_init(1252), 1);
-    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(detail::code_page_in_force, 1252u);
     const std::string text = trace_text();
     // Every valid code page gets "CP: %5u, " and its name on one line.
     EXPECT_NE(text.find("@: CP:  1252, @: name: "), std::string::npos) << text;
@@ -241,7 +241,7 @@ TEST(Init, RefusedCodePageChangesOnlyTheErrorState) {
     TraceScope scope(1);
     EXPECT_EQ(IDNA_init(refused_codepage), 0);
     EXPECT_EQ(idna_last_error, IDNA_ERR_BAD_CODEPAGE);
-    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(detail::code_page_in_force, 1252u);
     // At level 1 the enumeration only names refused numbers.
     for (std::size_t i = 1; i + 2 < trace_calls.size(); i += 2) {
         EXPECT_EQ(trace_calls[i].rfind("INVALID CODEPAGE: ", 0), 0u) << trace_calls[i];
@@ -251,9 +251,9 @@ TEST(Init, RefusedCodePageChangesOnlyTheErrorState) {
 TEST(Init, SuccessKeepsAnEarlierFailureAndTakesLow16Bits) {
     idna_last_error = IDNA_ERR_PUNYCODE_OVERFLOW;
     EXPECT_EQ(IDNA_init(static_cast<uint16_t>(65536 + 1252)), 1);
-    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(detail::code_page_in_force, 1252u);
     EXPECT_EQ(IDNA_init(static_cast<uint16_t>(65536)), 1);
-    EXPECT_EQ(idna_code_page, platform::ansi_codepage() & 0xFFFFu);
+    EXPECT_EQ(detail::code_page_in_force, platform::ansi_codepage() & 0xFFFFu);
     EXPECT_EQ(idna_last_error, IDNA_ERR_PUNYCODE_OVERFLOW);
 }
 

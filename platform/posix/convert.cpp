@@ -6,9 +6,9 @@
 // through iconv itself, with descriptors of each thread's own, so that no
 // conversion waits for another thread.
 #include "platform/platform.h"
+#include "platform/unicode_units.h"
 
 #include "codepages.h"
-#include "utf8.h"
 
 #include <iconv.h>
 
@@ -76,29 +76,6 @@ std::size_t index_of(const codepage_entry &entry) {
 
 codepage_state &state_of(const codepage_entry &entry) {
     return states[index_of(entry)];
-}
-
-bool is_high_surrogate(uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// A code point as UTF-16: one unit, or a surrogate pair; U+FFFD for a code
-// point beyond Unicode. Returns the number of units.
-int units_of(uint32_t code_point, uint16_t (&units)[2]) {
-    if (code_point > 0x10FFFF) {
-        units[0] = 0xFFFD;
-        return 1;
-    }
-    if (code_point > 0xFFFF) {
-        units[0] = static_cast<uint16_t>(0xD800 + ((code_point - 0x10000) >> 10));
-        units[1] = static_cast<uint16_t>(0xDC00 + (code_point & 0x3FF));
-        return 2;
-    }
-    units[0] = static_cast<uint16_t>(code_point);
-    return 1;
 }
 
 // ---- iconv ----------------------------------------------------------------
@@ -427,8 +404,8 @@ std::size_t decode_character(const codepage_entry &entry, const char *bytes, std
                 code_point = units[0];
                 return run;
             }
-            if (count == 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
-                code_point = 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u);
+            if (count == 2 && is_surrogate_pair(units)) {
+                code_point = code_point_of(units, 2);
                 return run;
             }
         }
@@ -459,9 +436,7 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
     }
     switch (route) {
     case codepage_route::utf8:
-        return utf8_encode(
-            count == 2 ? 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u) : units[0],
-            out);
+        return utf8_encode(code_point_of(units, count), out);
     case codepage_route::byte_table:
         if (const int byte = count == 1 ? byte_of_unit(state, units[0]) : -1; byte >= 0) {
             out[0] = static_cast<char>(byte);
@@ -498,10 +473,6 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         out[at] = '?';
     }
     return static_cast<std::size_t>(count);
-}
-
-bool is_scalar_value(uint32_t code_point) {
-    return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
 }
 
 // One code point into out as itself: bytes that decode_character turns back
@@ -861,7 +832,7 @@ std::size_t utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, ch
     // two characters.
     char out[16];
     std::size_t size = 0;
-    if (count == 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
+    if (count == 2 && is_surrogate_pair(units)) {
         size = encode_character(*entry, units, 2, out);
     } else {
         for (int at = 0; at < count; ++at) {

@@ -6,20 +6,22 @@
 
 namespace {
 
-// The enumeration hands its callback nothing but the number, so the request
-// and the answer travel through these two.
-int32_t wanted_codepage = 0;
-int32_t codepage_found = 0;
+// The request and the answer of one check.
+struct codepage_check {
+    int32_t wanted;
+    int found;
+};
 
-int check_codepage_cb(char *number) {
+int check_codepage_cb(void *context, char *number) {
+    auto &check = *static_cast<codepage_check *>(context);
     const int code_page = std::atoi(number);
     const auto value = static_cast<uint32_t>(code_page);
     if (!platform::is_valid_codepage(value)) {
         TRACE(1, "INVALID CODEPAGE: %u\n", value);
         return 1;
     }
-    if (code_page == wanted_codepage) {
-        codepage_found = 1;
+    if (code_page == check.wanted) {
+        check.found = 1;
     }
     TRACE(3, "CP: %5u, ", value);
     if (detail::trace_on(3)) {
@@ -34,10 +36,9 @@ int check_codepage_cb(char *number) {
 }
 
 int check_codepage(uint32_t code_page) {
-    wanted_codepage = static_cast<int32_t>(code_page);
-    codepage_found = 0;
-    platform::enum_installed_codepages(check_codepage_cb);
-    return codepage_found;
+    codepage_check check{static_cast<int32_t>(code_page), 0};
+    platform::enum_installed_codepages(check_codepage_cb, &check);
+    return check.found;
 }
 
 void idna_cleanup() {

@@ -20,11 +20,11 @@ uint32_t oem_codepage();
 inline constexpr std::size_t codepage_name_size = 260;
 bool codepage_name(uint32_t code_page, char (&name)[codepage_name_size]);
 
-// Calls callback with the decimal number of each installed code page, in
-// the system's order, for as long as it returns nonzero. False when the
-// enumeration itself failed.
-using codepage_callback = int (*)(char *number);
-bool enum_installed_codepages(codepage_callback callback);
+// Calls callback with context and the decimal number of each installed
+// code page, in the system's order, for as long as it returns nonzero.
+// False when the enumeration itself failed.
+using codepage_callback = int (*)(void *context, char *number);
+bool enum_installed_codepages(codepage_callback callback, void *context);
 
 bool is_valid_codepage(uint32_t code_page);
 

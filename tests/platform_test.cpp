@@ -387,19 +387,38 @@ TEST(CodePage, WholeNamesBothWays) {
     }
 }
 
-std::vector<uint32_t> listed;
-int collect(char *number) {
-    listed.push_back(static_cast<uint32_t>(std::stoul(number)));
+// Collects the numbers listed into the vector that is the context; the
+// second stops at the first.
+int collect(void *context, char *number) {
+    static_cast<std::vector<uint32_t> *>(context)->push_back(
+        static_cast<uint32_t>(std::stoul(number)));
     return 1;
 }
-int stop_at_first(char *number) {
-    listed.push_back(static_cast<uint32_t>(std::stoul(number)));
+int stop_at_first(void *context, char *number) {
+    collect(context, number);
     return 0;
 }
 
+// An enumeration within the callback of another, each with its context: the
+// inner one lists into a vector of its own, the outer one goes on into its
+// own after it.
+struct nested {
+    std::vector<uint32_t> outer;
+    std::vector<std::vector<uint32_t>> inner;
+};
+int collect_and_enumerate(void *context, char *number) {
+    auto &lists = *static_cast<nested *>(context);
+    collect(&lists.outer, number);
+    if (lists.inner.size() < 2) {
+        lists.inner.emplace_back();
+        EXPECT_TRUE(platform::enum_installed_codepages(collect, &lists.inner.back()));
+    }
+    return 1;
+}
+
 TEST(CodePage, EnumerationAndValidity) {
-    listed.clear();
-    ASSERT_TRUE(platform::enum_installed_codepages(collect));
+    std::vector<uint32_t> listed;
+    ASSERT_TRUE(platform::enum_installed_codepages(collect, &listed));
     EXPECT_NE(std::find(listed.begin(), listed.end(), 1252u), listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), 932u), listed.end());
     std::vector<uint32_t> sorted = listed;
@@ -411,9 +430,17 @@ TEST(CodePage, EnumerationAndValidity) {
         EXPECT_TRUE(platform::codepage_name(code_page, name) && name[0] != '\0') << code_page;
     }
 
-    listed.clear();
-    ASSERT_TRUE(platform::enum_installed_codepages(stop_at_first));
-    EXPECT_EQ(listed.size(), 1u);
+    std::vector<uint32_t> first;
+    ASSERT_TRUE(platform::enum_installed_codepages(stop_at_first, &first));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], listed[0]);
+
+    nested lists;
+    ASSERT_TRUE(platform::enum_installed_codepages(collect_and_enumerate, &lists));
+    EXPECT_EQ(lists.outer, listed);
+    ASSERT_EQ(lists.inner.size(), 2u);
+    EXPECT_EQ(lists.inner[0], listed);
+    EXPECT_EQ(lists.inner[1], listed);
 
     // 0 and 1 stand for the ANSI and the OEM code page in the Win32
     // converters, but are no code pages of their own.

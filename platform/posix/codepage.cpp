@@ -121,14 +121,14 @@ bool codepage_name(uint32_t code_page, char (&name)[codepage_name_size]) {
     return true;
 }
 
-bool enum_installed_codepages(codepage_callback callback) {
+bool enum_installed_codepages(codepage_callback callback, void *context) {
     for (const codepage_entry &entry : codepages) {
         if (installed_codepage(entry.number) == nullptr) {
             continue;
         }
         char number[8];
         std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(entry.number));
-        if (callback(number) == 0) {
+        if (callback(context, number) == 0) {
             break;
         }
     }

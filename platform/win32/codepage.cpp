@@ -13,12 +13,17 @@ namespace idna::platform {
 namespace {
 
 // EnumSystemCodePagesA hands its callback only the number, so the caller's
-// callback waits here for the trampoline. The system calls back on the
-// enumerating thread.
-thread_local codepage_callback enum_callback = nullptr;
+// callback and context wait here for the trampoline: the system calls back
+// on the enumerating thread. An enumeration within a callback has its own
+// and puts the outer one back when it ends.
+struct enumeration {
+    codepage_callback callback;
+    void *context;
+};
+thread_local const enumeration *current_enumeration = nullptr;
 
 BOOL CALLBACK enum_trampoline(LPSTR number) {
-    return enum_callback(number) != 0;
+    return current_enumeration->callback(current_enumeration->context, number) != 0;
 }
 
 } // namespace
@@ -42,11 +47,12 @@ bool codepage_name(uint32_t code_page, char (&name)[codepage_name_size]) {
     return true;
 }
 
-bool enum_installed_codepages(codepage_callback callback) {
-    const codepage_callback outer = enum_callback;
-    enum_callback = callback;
+bool enum_installed_codepages(codepage_callback callback, void *context) {
+    const enumeration *const outer = current_enumeration;
+    const enumeration this_one{callback, context};
+    current_enumeration = &this_one;
     const bool listed = EnumSystemCodePagesA(enum_trampoline, CP_INSTALLED) != 0;
-    enum_callback = outer;
+    current_enumeration = outer;
     return listed;
 }
 

@@ -104,7 +104,7 @@ std::vector<uint32_t> code_points_of(std::string_view text) {
         uint16_t units[2];
         int count = 0;
         const std::size_t used =
-            platform_mb_to_utf16(65001, text.data(), text.size(), units, count);
+            platform::mb_to_utf16(65001, text.data(), text.size(), units, count);
         if (used == 0) {
             std::fprintf(stderr, "corpus is not UTF-8\n");
             std::exit(1);
@@ -125,7 +125,7 @@ std::string in_1252(const std::vector<uint32_t> &code_points) {
         }
         const auto unit = static_cast<uint16_t>(c);
         char byte[4];
-        if (platform_utf16_to_mb(1252, &unit, 1, byte, sizeof byte) != 1 ||
+        if (platform::utf16_to_mb(1252, &unit, 1, byte, sizeof byte) != 1 ||
             (byte[0] == '?' && c != '?')) {
             return {};
         }

@@ -67,13 +67,13 @@ bool expected_back(uint16_t code_page, std::string_view label, std::string &back
         uint16_t units[2];
         int count = 0;
         const std::size_t used =
-            platform_mb_to_utf16(code_page, label.data() + at, label.size() - at, units, count);
+            platform::mb_to_utf16(code_page, label.data() + at, label.size() - at, units, count);
         if (used == 0) {
             return false;
         }
         control = control || units[0] < 0x20 || (units[0] >= 0x7F && units[0] <= 0x9F);
         char bytes[4];
-        const std::size_t written = platform_utf16_to_mb(code_page, units, count, bytes, 4);
+        const std::size_t written = platform::utf16_to_mb(code_page, units, count, bytes, 4);
         if (written != used || std::memcmp(bytes, label.data() + at, used) != 0) {
             return false;
         }

@@ -48,8 +48,8 @@ bool has_ace_label(std::string_view name) {
 // The resolver's errors about the name itself, which its ACE form may
 // mend; the others are about the arguments, which it would not.
 bool is_name_error(int error) {
-    return error == platform_host_not_found || error == platform_try_again ||
-           error == platform_no_recovery || error == platform_no_data;
+    return error == platform::host_not_found || error == platform::try_again ||
+           error == platform::no_recovery || error == platform::no_data;
 }
 
 // Converts the NUL-terminated name in place from ACE into the code page
@@ -60,11 +60,11 @@ int32_t to_local(char *name, uint32_t capacity) {
     if (!has_ace_label(name)) {
         return IDNA_ERR_OK;
     }
-    if (!idna_lock_ready) {
+    if (!detail::lock_ready) {
         return IDNA_ERR_NOT_INITIALISED;
     }
     uint32_t length = 0;
-    return IDNA_convert_from_ACE_r(idna_code_page, name, name, capacity, &length);
+    return IDNA_convert_from_ACE_r(detail::code_page_in_force, name, name, capacity, &length);
 }
 
 } // namespace
@@ -72,18 +72,19 @@ int32_t to_local(char *name, uint32_t capacity) {
 int IDNA_getaddrinfo(const char *name, const char *service, const addrinfo *hints,
                      addrinfo **result) {
     addrinfo *list = nullptr;
-    int error = platform_getaddrinfo(name, service, hints, &list);
+    int error = platform::getaddrinfo(name, service, hints, &list);
     if (error != 0 && name != nullptr && is_name_error(error) && has_high_byte(name)) {
-        if (!idna_lock_ready) {
+        if (!detail::lock_ready) {
             return IDNA_ERR_NOT_INITIALISED;
         }
         char ace[resolver_name_size];
         uint32_t length = 0;
-        const int32_t code = IDNA_convert_to_ACE_r(idna_code_page, name, ace, sizeof ace, &length);
+        const int32_t code =
+            IDNA_convert_to_ACE_r(detail::code_page_in_force, name, ace, sizeof ace, &length);
         if (code != IDNA_ERR_OK) {
             return code;
         }
-        error = platform_getaddrinfo(ace, service, hints, &list);
+        error = platform::getaddrinfo(ace, service, hints, &list);
     }
     if (error != 0) {
         return error;
@@ -95,7 +96,7 @@ int IDNA_getaddrinfo(const char *name, const char *service, const addrinfo *hint
         const auto room = static_cast<uint32_t>(std::strlen(list->ai_canonname) + 1);
         const int32_t code = to_local(list->ai_canonname, room);
         if (code != IDNA_ERR_OK) {
-            platform_freeaddrinfo(list);
+            platform::freeaddrinfo(list);
             return code;
         }
     }
@@ -108,8 +109,8 @@ int IDNA_getnameinfo(const sockaddr *address, int address_length, char *host, ui
     const bool wants_host = host != nullptr && host_size != 0;
     char name[local_name_size];
     const int error =
-        platform_getnameinfo(address, address_length, wants_host ? name : nullptr,
-                             wants_host ? resolver_name_size : 0, service, service_size, flags);
+        platform::getnameinfo(address, address_length, wants_host ? name : nullptr,
+                              wants_host ? resolver_name_size : 0, service, service_size, flags);
     if (error != 0 || !wants_host) {
         return error;
     }

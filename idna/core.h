@@ -67,7 +67,7 @@ inline constexpr uint32_t punycode_capacity = 512;
 
 // A decoded label may grow until it reaches this many bytes; the character
 // that starts below it may take up to 4 more, and the NUL follows.
-inline constexpr std::size_t decode_limit = max_label_size + 1 - platform_max_character_size;
+inline constexpr std::size_t decode_limit = max_label_size + 1 - platform::max_character_size;
 
 // The longest results: 8 labels of the prefix, the Punycode text and a dot;
 // 8 labels of 255 bytes and a dot.
@@ -290,17 +290,17 @@ template <typename Observer> int32_t refuse_controls(std::string_view text, Obse
 
 // The Punycode text of one label, NUL-terminated, without the prefix.
 template <typename Observer>
-int32_t encode_label(const platform_codepage &code_page, std::string_view label,
+int32_t encode_label(const platform::codepage &code_page, std::string_view label,
                      std::span<char, punycode_capacity + 1> text, uint32_t &text_length,
                      Observer &observer) {
     uint32_t code_points[max_label_size];
     uint8_t sizes[max_label_size];
     const bool detail = observer.detail();
     std::size_t used = 0;
-    const uint32_t count = platform_to_code_points(code_page, label.data(), label.size(),
-                                                   code_points, detail ? sizes : nullptr, used);
+    const uint32_t count = platform::to_code_points(code_page, label.data(), label.size(),
+                                                    code_points, detail ? sizes : nullptr, used);
     // Taken before any trace line can change it.
-    const uint32_t system_error = used < label.size() ? platform_last_error() : 0;
+    const uint32_t system_error = used < label.size() ? platform::last_error() : 0;
     if (detail) {
         std::size_t at = 0;
         for (uint32_t i = 0; i < count; ++i) {
@@ -421,7 +421,7 @@ template <typename Observer>
 // Exact: a character the code page cannot write as itself fails, rather
 // than become its default character.
 template <bool Exact, typename Observer>
-int32_t decode_label(const platform_codepage &code_page, std::string_view punycode,
+int32_t decode_label(const platform::codepage &code_page, std::string_view punycode,
                      std::span<char, max_label_size + 1> text, std::size_t &text_length,
                      Observer &observer) {
     uint32_t code_points[max_label_size + 1];
@@ -441,10 +441,10 @@ int32_t decode_label(const platform_codepage &code_page, std::string_view punyco
     }
     uint8_t sizes[max_label_size + 1];
     std::size_t written = 0;
-    const uint32_t done = (Exact ? platform_from_code_points_exact : platform_from_code_points)(
+    const uint32_t done = (Exact ? platform::from_code_points_exact : platform::from_code_points)(
         code_page, code_points, convertible, text.data(), decode_limit, detail ? sizes : nullptr,
         written);
-    const uint32_t system_error = done < convertible ? platform_last_error() : 0;
+    const uint32_t system_error = done < convertible ? platform::last_error() : 0;
     if (detail) {
         std::size_t at = 0;
         for (uint32_t i = 0; i < done; ++i) {

@@ -54,17 +54,17 @@ int32_t add(exact_writer &writer, std::span<const Character> characters) {
 
 // Whether the code page writes every character of the label as itself,
 // whatever room the result has.
-bool writable(const platform_codepage &code_page, text label) {
+bool writable(const platform::codepage &code_page, text label) {
     constexpr std::size_t piece = 64;
     for (std::size_t at = 0; at < label.size(); at += piece) {
         const auto count = static_cast<uint32_t>(std::min(piece, label.size() - at));
         uint32_t code_points[piece];
         std::copy_n(label.begin() + static_cast<std::ptrdiff_t>(at), count, code_points);
-        char bytes[(piece + 1) * platform_max_character_size];
+        char bytes[(piece + 1) * platform::max_character_size];
         std::size_t written = 0;
-        if (platform_from_code_points_exact(code_page, code_points, count, bytes,
-                                            piece * platform_max_character_size, nullptr,
-                                            written) != count) {
+        if (platform::from_code_points_exact(code_page, code_points, count, bytes,
+                                             piece * platform::max_character_size, nullptr,
+                                             written) != count) {
             return false;
         }
     }
@@ -121,14 +121,14 @@ class labels {
     bool done_ = false;
 };
 
-bool shown(const platform_codepage &code_page, text label, uint8_t error, text last_label) {
+bool shown(const platform::codepage &code_page, text label, uint8_t error, text last_label) {
     return error == IDNA_ERR_OK && safe_display::is_safe_label(label, last_label) &&
            writable(code_page, label);
 }
 
 } // namespace
 
-int32_t write(const platform_codepage &code_page, const uts46::processed &processed, char *out,
+int32_t write(const platform::codepage &code_page, const uts46::processed &processed, char *out,
               uint32_t capacity, uint32_t &length) {
     // The last label that is not empty (a final dot leaves an empty one),
     // which tells the script of the name's own zone when it is shown

@@ -19,7 +19,7 @@ namespace idna::display {
 // IDNA_ERR_OK, IDNA_ERR_NO_ROOM, IDNA_ERR_SYSTEM when the code page cannot
 // write an ASCII label, IDNA_ERR_NAME_TOO_LONG when an ACE form does not
 // fit the working storage, or the codec's error (status + 2).
-int32_t write(const platform_codepage &code_page, const uts46::processed &processed, char *out,
+int32_t write(const platform::codepage &code_page, const uts46::processed &processed, char *out,
               uint32_t capacity, uint32_t &length);
 
 } // namespace idna::display

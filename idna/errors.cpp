@@ -38,7 +38,7 @@ const char *constant_text(int32_t code) {
 // The words for a code without constant ones into text: the system's text
 // of error for IDNA_ERR_SYSTEM, else "Unknown" and the code.
 void variable_text(int32_t code, uint32_t error, char *text, uint32_t size) {
-    if (code == IDNA_ERR_SYSTEM && platform_error_text(error, text, size) != 0) {
+    if (code == IDNA_ERR_SYSTEM && platform::error_text(error, text, size) != 0) {
         return;
     }
     std::snprintf(text, size, "Unknown %d", static_cast<int>(code));
@@ -53,7 +53,7 @@ const char *IDNA_strerror(int32_t code) {
         return text;
     }
     // The system may fill all but the last character.
-    variable_text(code, idna_system_error, error_text_buffer, sizeof error_text_buffer - 1);
+    variable_text(code, detail::system_error, error_text_buffer, sizeof error_text_buffer - 1);
     return error_text_buffer;
 }
 
@@ -63,11 +63,11 @@ const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size) {
     }
     const char *words = constant_text(code);
     if (words == nullptr) {
-        words = lookup_error_text(code);
+        words = detail::lookup_error_text(code);
     }
     char text[IDNA_ERROR_TEXT_SIZE];
     if (words == nullptr) {
-        variable_text(code, platform_last_error(), text, sizeof text);
+        variable_text(code, platform::last_error(), text, sizeof text);
         words = text;
     }
     const std::size_t length = std::strlen(words);

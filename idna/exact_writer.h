@@ -16,7 +16,7 @@ namespace idna {
 
 class exact_writer {
   public:
-    exact_writer(const platform_codepage &code_page, char *out, uint32_t capacity)
+    exact_writer(const platform::codepage &code_page, char *out, uint32_t capacity)
         : code_page_(code_page), out_(out), capacity_(capacity) {}
 
     // Appends the code points, keeping room for the NUL: IDNA_ERR_SYSTEM
@@ -31,12 +31,12 @@ class exact_writer {
             // a time.
             const std::size_t room = capacity_ - written_;
             const std::size_t bulk_limit =
-                room > platform_max_character_size ? room - platform_max_character_size : 0;
+                room > platform::max_character_size ? room - platform::max_character_size : 0;
             if (bulk_limit > 0 && !code_points.empty()) {
                 std::size_t bulk = 0;
-                done = platform_from_code_points_exact(code_page_, code_points.data(),
-                                                       static_cast<uint32_t>(code_points.size()),
-                                                       out_ + written_, bulk_limit, nullptr, bulk);
+                done = platform::from_code_points_exact(code_page_, code_points.data(),
+                                                        static_cast<uint32_t>(code_points.size()),
+                                                        out_ + written_, bulk_limit, nullptr, bulk);
                 written_ += bulk;
                 if (done < code_points.size() && bulk < bulk_limit) {
                     return IDNA_ERR_SYSTEM;
@@ -44,10 +44,10 @@ class exact_writer {
             }
         }
         for (; done < code_points.size(); ++done) {
-            char character[2 * platform_max_character_size];
+            char character[2 * platform::max_character_size];
             std::size_t size = 0;
-            if (platform_from_code_points_exact(code_page_, &code_points[done], 1, character, 1,
-                                                nullptr, size) != 1) {
+            if (platform::from_code_points_exact(code_page_, &code_points[done], 1, character, 1,
+                                                 nullptr, size) != 1) {
                 return IDNA_ERR_SYSTEM;
             }
             full_ = full_ || size + 1 > capacity_ - written_;
@@ -71,7 +71,7 @@ class exact_writer {
     }
 
   private:
-    const platform_codepage &code_page_;
+    const platform::codepage &code_page_;
     char *out_;
     std::size_t capacity_;
     std::size_t written_ = 0;

@@ -35,14 +35,15 @@ bool valid_options(uint32_t options, direction way) {
 
 // The code points of the whole name of size bytes, as the code page has
 // them.
-int32_t take_name(const platform_codepage &code_page, const char *name, std::size_t size,
+int32_t take_name(const platform::codepage &code_page, const char *name, std::size_t size,
                   char32_t *code_points, std::size_t &count) {
     if (size > idna::uts46::max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
     uint32_t taken[idna::uts46::max_input];
     std::size_t used = 0;
-    const uint32_t converted = platform_to_code_points(code_page, name, size, taken, nullptr, used);
+    const uint32_t converted =
+        platform::to_code_points(code_page, name, size, taken, nullptr, used);
     if (used < size) {
         return IDNA_ERR_SYSTEM;
     }
@@ -69,14 +70,14 @@ bool has_empty_label(const idna::uts46::processed &processed) {
 
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them.
-[[gnu::noinline]] int32_t convert_uts46(const platform_codepage &code_page,
+[[gnu::noinline]] int32_t convert_uts46(const platform::codepage &code_page,
                                         const idna::uts46::settings &settings, bool safe_display,
                                         const char *name, char *out, uint32_t capacity,
                                         uint32_t &length, direction way) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
     const std::size_t size = std::strlen(name);
-    if (platform_codepage_is_ascii(code_page) && std::all_of(name, name + size, [](char c) {
+    if (platform::codepage_is_ascii(code_page) && std::all_of(name, name + size, [](char c) {
             return static_cast<unsigned char>(c) < 0x80;
         })) {
         // ACE labels, most likely: the bytes are the code points.
@@ -131,11 +132,11 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
             return IDNA_convert_to_ACE_r(code_page, name, out, capacity, length);
         }
         return (options & IDNA_EXACT) != 0
-                   ? reentrant_from_ace_exact(code_page, name, out, capacity, length)
+                   ? detail::reentrant_from_ace_exact(code_page, name, out, capacity, length)
                    : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
     }
-    platform_codepage converter;
-    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+    platform::codepage converter;
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
@@ -143,7 +144,7 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     // With IDNA_SAFE_DISPLAY a label's fault is not the call's: such a name
     // goes the whole way.
     int32_t error = IDNA_ERR_OK;
-    if (platform_codepage_is_ascii(converter) &&
+    if (platform::codepage_is_ascii(converter) &&
         idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, *length,
                                  error) &&
         (!safe_display || error == IDNA_ERR_OK)) {

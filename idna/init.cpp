@@ -6,25 +6,27 @@
 
 namespace {
 
-// The enumeration hands its callback nothing but the number, so the request
-// and the answer travel through these two.
-int32_t wanted_codepage = 0;
-int32_t codepage_found = 0;
+// The request and the answer of one check.
+struct codepage_check {
+    int32_t wanted;
+    int found;
+};
 
-int check_codepage_cb(char *number) {
+int check_codepage_cb(void *context, char *number) {
+    auto &check = *static_cast<codepage_check *>(context);
     const int code_page = std::atoi(number);
     const auto value = static_cast<uint32_t>(code_page);
-    if (!platform_is_valid_codepage(value)) {
+    if (!platform::is_valid_codepage(value)) {
         TRACE(1, "INVALID CODEPAGE: %u\n", value);
         return 1;
     }
-    if (code_page == wanted_codepage) {
-        codepage_found = 1;
+    if (code_page == check.wanted) {
+        check.found = 1;
     }
     TRACE(3, "CP: %5u, ", value);
-    if (trace_on(3)) {
-        char name[platform_codepage_name_size];
-        if (platform_codepage_name(value, name)) {
+    if (detail::trace_on(3)) {
+        char name[platform::codepage_name_size];
+        if (platform::codepage_name(value, name)) {
             TRACE(3, "name: %s\n", name);
         } else {
             TRACE(3, "name: <unknown>\n");
@@ -34,27 +36,26 @@ int check_codepage_cb(char *number) {
 }
 
 int check_codepage(uint32_t code_page) {
-    wanted_codepage = static_cast<int32_t>(code_page);
-    codepage_found = 0;
-    platform_enum_installed_codepages(check_codepage_cb);
-    return codepage_found;
+    codepage_check check{static_cast<int32_t>(code_page), 0};
+    platform::enum_installed_codepages(check_codepage_cb, &check);
+    return check.found;
 }
 
 void idna_cleanup() {
-    if (idna_lock_ready) {
-        idna_lock_ready = false;
-        platform_lock_delete(idna_lock);
+    if (detail::lock_ready) {
+        detail::lock_ready = false;
+        platform::lock_delete(detail::lock);
     }
 }
 
 } // namespace
 
 uint32_t IDNA_default_codepage(void) {
-    TRACE(2, "OEM codepage %u\n", platform_oem_codepage());
-    const uint32_t code_page = platform_ansi_codepage();
-    if (trace_on(2)) {
-        char name[platform_codepage_name_size];
-        if (platform_codepage_name(code_page, name)) {
+    TRACE(2, "OEM codepage %u\n", platform::oem_codepage());
+    const uint32_t code_page = platform::ansi_codepage();
+    if (detail::trace_on(2)) {
+        char name[platform::codepage_name_size];
+        if (platform::codepage_name(code_page, name)) {
             TRACE(2, "ACP-name %s\n", name);
         }
     }
@@ -67,17 +68,17 @@ int IDNA_init(uint16_t code_page) {
         chosen = IDNA_default_codepage() & 0xFFFFu;
     } else if (check_codepage(chosen) == 0) {
         idna_last_error = IDNA_ERR_BAD_CODEPAGE;
-        idna_system_error = platform_last_error();
+        detail::system_error = platform::last_error();
         TRACE(0, "IDNA_init: %s\n", IDNA_strerror(idna_last_error));
         return 0;
     }
-    idna_code_page = chosen;
+    detail::code_page_in_force = chosen;
     TRACE(2, "IDNA_init: Using codepage %u\n", chosen);
     // A second call only switches the code page: the lock is set up, and
     // its deletion registered, once.
-    if (!idna_lock_ready) {
-        platform_lock_init(idna_lock);
-        idna_lock_ready = true;
+    if (!detail::lock_ready) {
+        platform::lock_init(detail::lock);
+        detail::lock_ready = true;
         std::atexit(idna_cleanup);
     }
     return 1;

@@ -13,7 +13,7 @@ namespace {
 // Writes the trace lines of the conversions and records the system error
 // behind a failed character, which the lines quote.
 struct tracer : idna::core::observer {
-    bool detail() const { return trace_on(3); }
+    bool detail() const { return detail::trace_on(3); }
 
     void split(const char *name, std::size_t count) {
         TRACE(3, "split_labels: `%s', %d labels\n", name, static_cast<int>(count));
@@ -23,7 +23,7 @@ struct tracer : idna::core::observer {
         TRACE(3, "%.*s -> u+%04X\n", static_cast<int>(bytes.size()), bytes.data(), code_point);
     }
     void to_unicode_failed(uint32_t system_error) {
-        idna_system_error = system_error;
+        detail::system_error = system_error;
         TRACE(1, "conv_to_unicode failed; %s\n", IDNA_strerror(IDNA_ERR_SYSTEM));
     }
     void control_in_label(uint32_t code_point) {
@@ -46,7 +46,7 @@ struct tracer : idna::core::observer {
               bytes.data());
     }
     void to_code_page_failed(uint32_t system_error) {
-        idna_system_error = system_error;
+        detail::system_error = system_error;
         TRACE(1, "conv_to_ascii failed; %s\n", IDNA_strerror(IDNA_ERR_SYSTEM));
     }
     void control_character(uint32_t code_point) {
@@ -58,35 +58,35 @@ struct tracer : idna::core::observer {
     }
 };
 
-// Runs a conversion in the code page in force under idna_lock and records
+// Runs a conversion in the code page in force under detail::lock and records
 // its failure; refuses it before IDNA_init.
 template <typename Convert> int run_locked(Convert convert) {
-    if (!idna_lock_ready) {
+    if (!detail::lock_ready) {
         idna_last_error = IDNA_ERR_NOT_INITIALISED;
         return 0;
     }
-    platform_lock_enter(idna_lock);
-    platform_codepage code_page;
-    platform_codepage_get(idna_code_page, code_page);
+    platform::lock_enter(detail::lock);
+    platform::codepage code_page;
+    platform::codepage_get(detail::code_page_in_force, code_page);
     tracer trace;
     const int32_t error = convert(code_page, trace);
     if (error != IDNA_ERR_OK) {
         idna_last_error = error;
     }
-    platform_lock_leave(idna_lock);
+    platform::lock_leave(detail::lock);
     return error == IDNA_ERR_OK ? 1 : 0;
 }
 
 } // namespace
 
 int IDNA_convert_to_ACE(char *name, uint32_t *size) {
-    return run_locked([=](const platform_codepage &code_page, tracer &trace) {
+    return run_locked([=](const platform::codepage &code_page, tracer &trace) {
         return idna::core::to_ace(code_page, name, name, *size, *size, trace);
     });
 }
 
 int IDNA_convert_from_ACE_bounded(char *name, uint32_t *size, uint32_t capacity) {
-    return run_locked([=](const platform_codepage &code_page, tracer &trace) {
+    return run_locked([=](const platform::codepage &code_page, tracer &trace) {
         return idna::core::from_ace(code_page, name, name, capacity, *size, trace);
     });
 }

@@ -39,7 +39,7 @@ bool copy_name(char *buffer, const char *name, uint32_t &length) {
 } // namespace
 
 hostent *IDNA_gethostbyname(char *buffer, const char *name) {
-    if (hostent *entry = platform_gethostbyname(name)) {
+    if (hostent *entry = platform::gethostbyname(name)) {
         return entry;
     }
     uint32_t size = 0;
@@ -50,7 +50,7 @@ hostent *IDNA_gethostbyname(char *buffer, const char *name) {
     if (!IDNA_convert_to_ACE(buffer, &size)) {
         return nullptr;
     }
-    hostent *entry = platform_gethostbyname(buffer);
+    hostent *entry = platform::gethostbyname(buffer);
     if (entry != nullptr) {
         set_first_alias(entry, buffer);
     }
@@ -58,7 +58,7 @@ hostent *IDNA_gethostbyname(char *buffer, const char *name) {
 }
 
 hostent *IDNA_gethostbyaddr(char *buffer, const char *address, int length, int type) {
-    hostent *entry = platform_gethostbyaddr(address, length, type);
+    hostent *entry = platform::gethostbyaddr(address, length, type);
     if (entry == nullptr || entry->h_name == nullptr) {
         return nullptr;
     }

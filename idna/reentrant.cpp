@@ -12,18 +12,18 @@ struct silent : idna::core::observer {};
 
 } // namespace
 
-int32_t reentrant_codepage(uint32_t number, platform_codepage &code_page) {
+int32_t detail::reentrant_codepage(uint32_t number, platform::codepage &code_page) {
     if (number == 0) {
-        platform_codepage_get(platform_ansi_codepage() & 0xFFFFu, code_page);
+        platform::codepage_get(platform::ansi_codepage() & 0xFFFFu, code_page);
         return IDNA_ERR_OK;
     }
-    return platform_codepage_get(number, code_page) ? IDNA_ERR_OK : IDNA_ERR_BAD_CODEPAGE;
+    return platform::codepage_get(number, code_page) ? IDNA_ERR_OK : IDNA_ERR_BAD_CODEPAGE;
 }
 
 int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out, uint32_t capacity,
                               uint32_t *length) {
-    platform_codepage converter;
-    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+    platform::codepage converter;
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;
@@ -32,18 +32,18 @@ int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out, u
 
 int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, char *out, uint32_t capacity,
                                 uint32_t *length) {
-    platform_codepage converter;
-    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+    platform::codepage converter;
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;
     return idna::core::from_ace(converter, name, out, capacity, *length, observer);
 }
 
-int32_t reentrant_from_ace_exact(uint32_t code_page, const char *name, char *out, uint32_t capacity,
-                                 uint32_t *length) {
-    platform_codepage converter;
-    if (const int32_t error = reentrant_codepage(code_page, converter)) {
+int32_t detail::reentrant_from_ace_exact(uint32_t code_page, const char *name, char *out,
+                                         uint32_t capacity, uint32_t *length) {
+    platform::codepage converter;
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;

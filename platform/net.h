@@ -17,37 +17,42 @@
 #include <sys/socket.h>
 #endif
 
+namespace idna::platform {
+
 // Winsock error numbers, which both builds report.
-inline constexpr int platform_host_not_found = 11001; // WSAHOST_NOT_FOUND
-inline constexpr int platform_try_again = 11002;      // WSATRY_AGAIN
-inline constexpr int platform_no_recovery = 11003;    // WSANO_RECOVERY
-inline constexpr int platform_no_data = 11004;        // WSANO_DATA
+inline constexpr int host_not_found = 11001; // WSAHOST_NOT_FOUND
+inline constexpr int try_again = 11002;      // WSATRY_AGAIN
+inline constexpr int no_recovery = 11003;    // WSANO_RECOVERY
+inline constexpr int no_data = 11004;        // WSANO_DATA
 // and those of the address lookups' arguments and resources.
-inline constexpr int platform_bad_pointer = 10014;     // WSAEFAULT: a buffer too small
-inline constexpr int platform_bad_flags = 10022;       // WSAEINVAL
-inline constexpr int platform_bad_socket_type = 10044; // WSAESOCKTNOSUPPORT
-inline constexpr int platform_bad_family = 10047;      // WSAEAFNOSUPPORT
-inline constexpr int platform_no_memory = 10055;       // WSAENOBUFS
-inline constexpr int platform_not_started = 10093;     // WSANOTINITIALISED
-inline constexpr int platform_bad_service = 10109;     // WSATYPE_NOT_FOUND
+inline constexpr int bad_pointer = 10014;     // WSAEFAULT: a buffer too small
+inline constexpr int bad_flags = 10022;       // WSAEINVAL
+inline constexpr int bad_socket_type = 10044; // WSAESOCKTNOSUPPORT
+inline constexpr int bad_family = 10047;      // WSAEAFNOSUPPORT
+inline constexpr int no_memory = 10055;       // WSAENOBUFS
+inline constexpr int not_started = 10093;     // WSANOTINITIALISED
+inline constexpr int bad_service = 10109;     // WSATYPE_NOT_FOUND
 
 // Starts the network layer asking for version (major in the low byte);
 // stores the version granted. Returns 0 on success, else the error number.
-int platform_net_startup(uint16_t version, uint16_t &granted);
+int net_startup(uint16_t version, uint16_t &granted);
 
 // The calling thread's last resolver error as a Winsock error number.
-int platform_net_error();
+int net_error();
 
 // The system's resolver. The entry belongs to the calling thread and stays
 // valid until its next lookup.
-hostent *platform_gethostbyname(const char *name);
-hostent *platform_gethostbyaddr(const char *address, int length, int type);
+hostent *gethostbyname(const char *name);
+hostent *gethostbyaddr(const char *address, int length, int type);
 
 // The system's address lookups, 0 or a Winsock error number as above. The
-// list of platform_getaddrinfo is freed with platform_freeaddrinfo (the
+// list of getaddrinfo is freed with freeaddrinfo (the
 // system's freeaddrinfo). Flags and hints take the system's constants.
-int platform_getaddrinfo(const char *name, const char *service, const addrinfo *hints,
-                         addrinfo **result);
-void platform_freeaddrinfo(addrinfo *list);
-int platform_getnameinfo(const sockaddr *address, int address_length, char *host,
-                         uint32_t host_size, char *service, uint32_t service_size, int flags);
+int getaddrinfo(const char *name, const char *service, const addrinfo *hints, addrinfo **result);
+void freeaddrinfo(addrinfo *list);
+int getnameinfo(const sockaddr *address, int address_length, char *host, uint32_t host_size,
+                char *service, uint32_t service_size, int flags);
+
+} // namespace idna::platform
+
+namespace platform = idna::platform;

@@ -8,46 +8,48 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace idna::platform {
+
 // ---- Code pages ---------------------------------------------------------
 
 // The ANSI and the OEM code page of the system.
-uint32_t platform_ansi_codepage();
-uint32_t platform_oem_codepage();
+uint32_t ansi_codepage();
+uint32_t oem_codepage();
 
 // Display name of a code page, such as "1252 (Windows Latin 1)".
-inline constexpr std::size_t platform_codepage_name_size = 260;
-bool platform_codepage_name(uint32_t code_page, char (&name)[platform_codepage_name_size]);
+inline constexpr std::size_t codepage_name_size = 260;
+bool codepage_name(uint32_t code_page, char (&name)[codepage_name_size]);
 
-// Calls callback with the decimal number of each installed code page, in
-// the system's order, for as long as it returns nonzero. False when the
-// enumeration itself failed.
-using platform_codepage_callback = int (*)(char *number);
-bool platform_enum_installed_codepages(platform_codepage_callback callback);
+// Calls callback with context and the decimal number of each installed
+// code page, in the system's order, for as long as it returns nonzero.
+// False when the enumeration itself failed.
+using codepage_callback = int (*)(void *context, char *number);
+bool enum_installed_codepages(codepage_callback callback, void *context);
 
-bool platform_is_valid_codepage(uint32_t code_page);
+bool is_valid_codepage(uint32_t code_page);
 
 // ---- Whole labels -------------------------------------------------------
 
 // A code page as the label conversions below take it.
-struct platform_codepage {
+struct codepage {
     uint32_t number;
     const void *detail; // the layer's own set-up of the code page, if any
 };
 
 // Makes code_page the code page of this number for the label conversions,
 // set up on first use; safe in any thread. Returns true for a code page
-// that platform_enum_installed_codepages lists and that is valid, as
+// that enum_installed_codepages lists and that is valid, as
 // IDNA_init requires; the conversions fail in one this build cannot
 // convert.
-bool platform_codepage_get(uint32_t number, platform_codepage &code_page);
+bool codepage_get(uint32_t number, codepage &code_page);
 
 // True when every byte below 0x80 is, alone, the ASCII character of its
 // number in this code page, so that a text of such bytes is its own code
 // points.
-bool platform_codepage_is_ascii(const platform_codepage &code_page);
+bool codepage_is_ascii(const codepage &code_page);
 
 // The most bytes one character takes in any code page.
-inline constexpr std::size_t platform_max_character_size = 4;
+inline constexpr std::size_t max_character_size = 4;
 
 // Converts the bytes[0..length) of a label, or of a whole name, into code
 // points, one for each character (the shortest run of bytes that the code
@@ -56,35 +58,33 @@ inline constexpr std::size_t platform_max_character_size = 4;
 // leaves undefined as the control character of its number; both builds take
 // the same bytes of every code page that both know. Returns their number
 // and sets used to the bytes they took: less than length when the bytes at
-// used are no whole, valid character; platform_last_error() then tells why.
+// used are no whole, valid character; last_error() then tells why.
 // sizes, when not null, receives the number of bytes of each character.
-uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
-                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
-                                 std::size_t &used);
+uint32_t to_code_points(const codepage &code_page, const char *bytes, std::size_t length,
+                        uint32_t *code_points, uint8_t *sizes, std::size_t &used);
 
 // Converts code points into the code page at out, one after the other, as
 // long as fewer than limit bytes are written (so out needs room for limit +
-// platform_max_character_size - 1 bytes). A character the code page lacks
+// max_character_size - 1 bytes). A character the code page lacks
 // becomes its default character, '?', one for each UTF-16 code unit; a code
 // point beyond U+10FFFF is converted as U+FFFD and a surrogate as a lone
 // code unit. Returns the number of code points converted and sets written to
 // their bytes: fewer than count when the limit was reached or a conversion
-// failed (platform_last_error() then tells why). sizes, when not null,
+// failed (last_error() then tells why). sizes, when not null,
 // receives the number of bytes of each code point.
-uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
-                                   uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
-                                   std::size_t &written);
+uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points, uint32_t count,
+                          char *out, std::size_t limit, uint8_t *sizes, std::size_t &written);
 
-// As platform_from_code_points, but exact: the conversion stops before a
+// As from_code_points, but exact: the conversion stops before a
 // code point that the code page cannot write as itself, that is one that
 // would become its default character or a look-alike, or whose bytes
-// platform_to_code_points would not turn back into it alone; and before a
-// surrogate code point or one beyond U+10FFFF. platform_last_error() then
+// to_code_points would not turn back into it alone; and before a
+// surrogate code point or one beyond U+10FFFF. last_error() then
 // tells ERROR_NO_UNICODE_TRANSLATION (1113) on both builds. Both builds
 // write the same code points of every code page that both know.
-uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
-                                         const uint32_t *code_points, uint32_t count, char *out,
-                                         std::size_t limit, uint8_t *sizes, std::size_t &written);
+uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_points,
+                                uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
+                                std::size_t &written);
 
 // ---- Single characters --------------------------------------------------
 
@@ -92,42 +92,46 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
 // unit, or a surrogate pair. A character is the shortest run of bytes that
 // the code page turns into one character. Returns the number of bytes the
 // character took (units_written tells 1 or 2), or 0 when no run of the
-// bytes is a whole, valid character; platform_last_error() then tells why.
-std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
-                                 uint16_t (&units)[2], int &units_written);
+// bytes is a whole, valid character; last_error() then tells why.
+std::size_t mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
+                        uint16_t (&units)[2], int &units_written);
 
 // Converts one character given as count (1 or 2) UTF-16 code units into the
 // code page. A character the code page lacks comes out as the code page's
 // replacement character. Returns the number of bytes written into
-// bytes[0..capacity), or 0 on failure; platform_last_error() then tells why.
-std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
-                                 std::size_t capacity);
+// bytes[0..capacity), or 0 on failure; last_error() then tells why.
+std::size_t utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
+                        std::size_t capacity);
 
 // ---- System errors ------------------------------------------------------
 
 // The calling thread's last system error number.
-uint32_t platform_last_error();
+uint32_t last_error();
 
 // Writes the system's text for an error number, NUL-terminated, into
 // buffer (at most size - 1 characters) and returns its length; 0 when the
 // system has no text for it or it does not fit. The thread's last error
 // stays as it was.
-uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size);
+uint32_t error_text(uint32_t error, char *buffer, uint32_t size);
 
 // ---- Console ------------------------------------------------------------
 
 // Makes standard input, output and error pass line ends as they are, so
 // that both builds read and write the same bytes.
-void platform_untranslated_stdio();
+void untranslated_stdio();
 
 // ---- The lock -----------------------------------------------------------
 
-// Storage for one lock; set up with platform_lock_init before use.
-struct platform_lock {
+// Storage for one lock; set up with lock_init before use.
+struct lock {
     alignas(16) unsigned char storage[64];
 };
 
-void platform_lock_init(platform_lock &lock);
-void platform_lock_delete(platform_lock &lock);
-void platform_lock_enter(platform_lock &lock);
-void platform_lock_leave(platform_lock &lock);
+void lock_init(lock &lock);
+void lock_delete(lock &lock);
+void lock_enter(lock &lock);
+void lock_leave(lock &lock);
+
+} // namespace idna::platform
+
+namespace platform = idna::platform;

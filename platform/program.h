@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace idna::platform {
+
 // ---- Command line -------------------------------------------------------
 
 // Replaces argc and argv with the program's arguments. On Windows the C
@@ -16,25 +18,29 @@
 // fit", so that a fullwidth letter arrives as its plain one; here each
 // argument is converted from the wide command line without best fit, a
 // character the code page lacks as '?'. That does for options; an operand
-// is converted again, exactly, with platform_exact_argument.
-void platform_arguments(int &argc, char **&argv);
+// is converted again, exactly, with exact_argument.
+void arguments(int &argc, char **&argv);
 
-// Converts argument, one of the strings of platform_arguments' argv, into
+// Converts argument, one of the strings of arguments' argv, into
 // code_page (0: the ANSI code page) exactly and puts the bytes into out.
 // False when the code page cannot write each of its characters as itself;
-// platform_last_error() then tells why. On POSIX the argument's bytes are
+// last_error() then tells why. On POSIX the argument's bytes are
 // the operand as typed and pass unchanged.
-bool platform_exact_argument(const char *argument, uint32_t code_page, std::string &out);
+bool exact_argument(const char *argument, uint32_t code_page, std::string &out);
 
 // ---- Standard input and output ------------------------------------------
 
 // Reads up to size bytes of standard input, as many as are there without
 // waiting for more; 0 at its end, -1 on failure (errno tells why).
-std::ptrdiff_t platform_read_stdin(char *buffer, std::size_t size);
+std::ptrdiff_t read_stdin(char *buffer, std::size_t size);
 
 // Writes all size bytes to standard output, past the C runtime's buffer;
 // false on failure.
-bool platform_write_stdout(const char *bytes, std::size_t size);
+bool write_stdout(const char *bytes, std::size_t size);
 
-bool platform_stdout_is_terminal();
-bool platform_stderr_is_terminal();
+bool stdout_is_terminal();
+bool stderr_is_terminal();
+
+} // namespace idna::platform
+
+namespace platform = idna::platform;

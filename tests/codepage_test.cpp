@@ -33,14 +33,14 @@ std::vector<uint32_t> expected_bytes(const codepage_tables::single_bytes &table)
 
 // Wine 8 lists neither 54936 nor 65001 and lacks four of the ISO 8859 code
 // pages; everywhere else every code page of the tables is there.
-bool known(uint32_t number, platform_codepage &code_page) {
-    return platform_codepage_get(number, code_page);
+bool known(uint32_t number, platform::codepage &code_page) {
+    return platform::codepage_get(number, code_page);
 }
 
 TEST(CodePages, EachByteAloneAsTheTablesTell) {
     int tested = 0;
     for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
-        platform_codepage code_page;
+        platform::codepage code_page;
         if (!known(table.number, code_page)) {
             continue;
         }
@@ -53,11 +53,11 @@ TEST(CodePages, EachByteAloneAsTheTablesTell) {
             uint32_t code_point = none;
             std::size_t used = 9;
             const uint32_t count =
-                platform_to_code_points(code_page, &in, 1, &code_point, nullptr, used);
+                platform::to_code_points(code_page, &in, 1, &code_point, nullptr, used);
             if (expected[byte] == none) {
                 EXPECT_EQ(count, 0u);
                 EXPECT_EQ(used, 0u);
-                EXPECT_EQ(platform_last_error(), no_unicode_translation);
+                EXPECT_EQ(platform::last_error(), no_unicode_translation);
                 continue;
             }
             ASSERT_EQ(count, 1u);
@@ -76,7 +76,7 @@ TEST(CodePages, EachByteAloneAsTheTablesTell) {
 TEST(CodePages, BytesOfOneLabelAsTheTablesTell) {
     int tested = 0;
     for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
-        platform_codepage code_page;
+        platform::codepage code_page;
         if (!known(table.number, code_page)) {
             continue;
         }
@@ -96,8 +96,8 @@ TEST(CodePages, BytesOfOneLabelAsTheTablesTell) {
             std::vector<uint8_t> sizes(label.size());
             std::size_t used = 0;
             const uint32_t count =
-                platform_to_code_points(code_page, label.data(), label.size(), code_points.data(),
-                                        by_character ? sizes.data() : nullptr, used);
+                platform::to_code_points(code_page, label.data(), label.size(), code_points.data(),
+                                         by_character ? sizes.data() : nullptr, used);
             EXPECT_EQ(used, label.size()) << by_character;
             code_points.resize(count);
             EXPECT_EQ(code_points, wanted) << by_character;
@@ -110,12 +110,12 @@ TEST(CodePages, BytesOfOneLabelAsTheTablesTell) {
             const std::string stopped = std::string("ab") + static_cast<char>(byte);
             uint32_t code_points[3];
             std::size_t used = 0;
-            EXPECT_EQ(platform_to_code_points(code_page, stopped.data(), stopped.size(),
-                                              code_points, nullptr, used),
+            EXPECT_EQ(platform::to_code_points(code_page, stopped.data(), stopped.size(),
+                                               code_points, nullptr, used),
                       2u)
                 << std::hex << byte;
             EXPECT_EQ(used, 2u) << std::hex << byte;
-            EXPECT_EQ(platform_last_error(), no_unicode_translation) << std::hex << byte;
+            EXPECT_EQ(platform::last_error(), no_unicode_translation) << std::hex << byte;
         }
     }
     EXPECT_GE(tested, 43);
@@ -128,7 +128,7 @@ struct pair_walk {
     std::vector<uint32_t> code_points;
 };
 
-pair_walk walk_pairs(const platform_codepage &code_page) {
+pair_walk walk_pairs(const platform::codepage &code_page) {
     pair_walk walk{};
     for (unsigned lead = 0x80; lead < 0x100; ++lead) {
         uint32_t digest = 0x811C9DC5u;
@@ -137,7 +137,7 @@ pair_walk walk_pairs(const platform_codepage &code_page) {
             const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
             uint32_t code_points[2];
             std::size_t used = 0;
-            if (platform_to_code_points(code_page, pair, 2, code_points, nullptr, used) != 1 ||
+            if (platform::to_code_points(code_page, pair, 2, code_points, nullptr, used) != 1 ||
                 used != 2) {
                 continue;
             }
@@ -156,7 +156,7 @@ pair_walk walk_pairs(const platform_codepage &code_page) {
 TEST(CodePages, PairsOfBytesAsTheTablesTell) {
     int tested = 0;
     for (const codepage_tables::double_bytes &table : codepage_tables::doubles) {
-        platform_codepage code_page;
+        platform::codepage code_page;
         ASSERT_TRUE(known(table.number, code_page)) << table.number;
         ++tested;
         const pair_walk walk = walk_pairs(code_page);
@@ -181,7 +181,7 @@ TEST(CodePages, PairsOfBytesAsTheTablesTell) {
 TEST(CodePages, ExactlyTheCharactersOfTheCodePageAreWritten) {
     int tested = 0;
     for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
-        platform_codepage code_page;
+        platform::codepage code_page;
         if (!known(table.number, code_page)) {
             continue;
         }
@@ -208,12 +208,12 @@ TEST(CodePages, ExactlyTheCharactersOfTheCodePageAreWritten) {
             uint8_t size = 0;
             std::size_t written = 0;
             const uint32_t done =
-                platform_from_code_points_exact(code_page, &code_point, 1, out, 4, &size, written);
+                platform::from_code_points_exact(code_page, &code_point, 1, out, 4, &size, written);
             // The same through the whole-label way.
             char whole[8];
             std::size_t whole_written = 0;
-            ASSERT_EQ(platform_from_code_points_exact(code_page, &code_point, 1, whole, 4, nullptr,
-                                                      whole_written),
+            ASSERT_EQ(platform::from_code_points_exact(code_page, &code_point, 1, whole, 4, nullptr,
+                                                       whole_written),
                       done)
                 << std::hex << code_point;
             ASSERT_EQ(std::string(whole, whole_written), std::string(out, written));
@@ -226,14 +226,14 @@ TEST(CodePages, ExactlyTheCharactersOfTheCodePageAreWritten) {
             }
             if (done == 0) {
                 EXPECT_EQ(written, 0u);
-                EXPECT_EQ(platform_last_error(), no_unicode_translation);
+                EXPECT_EQ(platform::last_error(), no_unicode_translation);
                 continue;
             }
             ++written_count;
             ASSERT_EQ(written, size);
             uint32_t back[4];
             std::size_t used = 0;
-            ASSERT_EQ(platform_to_code_points(code_page, out, written, back, nullptr, used), 1u)
+            ASSERT_EQ(platform::to_code_points(code_page, out, written, back, nullptr, used), 1u)
                 << std::hex << code_point;
             ASSERT_EQ(used, written);
             ASSERT_EQ(back[0], code_point);

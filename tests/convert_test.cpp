@@ -451,10 +451,10 @@ TEST(Faults, ConversionBeforeInitialisationIsRefused) {
     // (false when no test has initialised the library yet), so that
     // IDNA_init still sets up the lock for the tests after this one.
     struct restore {
-        bool ready = idna_lock_ready;
-        ~restore() { idna_lock_ready = ready; }
+        bool ready = detail::lock_ready;
+        ~restore() { detail::lock_ready = ready; }
     } saved;
-    idna_lock_ready = false;
+    detail::lock_ready = false;
     char name[] = "a.b";
     uint32_t size = sizeof name;
     EXPECT_EQ(IDNA_convert_to_ACE(name, &size), 0);

@@ -32,7 +32,7 @@ void expect_both_ways(uint32_t code_page, const Character &c) {
     const std::string followed = bytes + "A";
     uint16_t units[2] = {};
     int count = 0;
-    ASSERT_EQ(platform_mb_to_utf16(code_page, followed.data(), followed.size(), units, count),
+    ASSERT_EQ(platform::mb_to_utf16(code_page, followed.data(), followed.size(), units, count),
               bytes.size());
     ASSERT_EQ(count, c.count);
     EXPECT_EQ(units[0], c.units[0]);
@@ -41,7 +41,7 @@ void expect_both_ways(uint32_t code_page, const Character &c) {
     }
 
     char out[4] = {};
-    const std::size_t written = platform_utf16_to_mb(code_page, c.units, c.count, out, sizeof out);
+    const std::size_t written = platform::utf16_to_mb(code_page, c.units, c.count, out, sizeof out);
     EXPECT_EQ(std::string(out, written), bytes);
 }
 
@@ -51,14 +51,14 @@ void expect_no_character(uint32_t code_page, const std::string &bytes) {
                  << std::hex << +static_cast<unsigned char>(bytes[0]));
     uint16_t units[2];
     int count = -1;
-    EXPECT_EQ(platform_mb_to_utf16(code_page, bytes.data(), bytes.size(), units, count), 0u);
-    EXPECT_EQ(platform_last_error(), no_unicode_translation);
+    EXPECT_EQ(platform::mb_to_utf16(code_page, bytes.data(), bytes.size(), units, count), 0u);
+    EXPECT_EQ(platform::last_error(), no_unicode_translation);
     EXPECT_EQ(count, -1);
 }
 
 std::string to_code_page(uint32_t code_page, std::vector<uint16_t> units) {
     char out[8];
-    const std::size_t written = platform_utf16_to_mb(
+    const std::size_t written = platform::utf16_to_mb(
         code_page, units.data(), static_cast<int>(units.size()), out, sizeof out);
     return std::string(out, written);
 }
@@ -91,8 +91,8 @@ TEST(CodePage, ShiftJisDoubleBytes) {
     // A double-byte character needs room for both bytes.
     const uint16_t a = 0x3042;
     char out[1];
-    EXPECT_EQ(platform_utf16_to_mb(932, &a, 1, out, sizeof out), 0u);
-    EXPECT_EQ(platform_last_error(), insufficient_buffer);
+    EXPECT_EQ(platform::utf16_to_mb(932, &a, 1, out, sizeof out), 0u);
+    EXPECT_EQ(platform::last_error(), insufficient_buffer);
 }
 
 TEST(CodePage, Utf8) {
@@ -139,16 +139,16 @@ TEST(CodePage, MissingCharactersBecomeQuestionMarks) {
 TEST(CodePage, ErrorTexts) {
     uint16_t units[2];
     int count = 0;
-    ASSERT_EQ(platform_mb_to_utf16(65001, "\xC0\x80", 2, units, count), 0u);
-    const uint32_t error = platform_last_error();
+    ASSERT_EQ(platform::mb_to_utf16(65001, "\xC0\x80", 2, units, count), 0u);
+    const uint32_t error = platform::last_error();
     char text[200];
-    const uint32_t length = platform_error_text(error, text, sizeof text);
+    const uint32_t length = platform::error_text(error, text, sizeof text);
     ASSERT_GT(length, 1u);
     EXPECT_EQ(std::string(text).size(), length);
     EXPECT_EQ(text[length - 1], '\n');
 
-    EXPECT_EQ(platform_error_text(0xFFFFFF00u, text, sizeof text), 0u);
-    EXPECT_EQ(platform_error_text(error, text, 4), 0u); // does not fit
+    EXPECT_EQ(platform::error_text(0xFFFFFF00u, text, sizeof text), 0u);
+    EXPECT_EQ(platform::error_text(error, text, 4), 0u); // does not fit
 }
 
 // The code pages in which whole labels must convert as their characters do
@@ -173,8 +173,8 @@ TEST(CodePage, WholeLabelsToCodePointsAsCharacterByCharacter) {
     }
     int tested = 0;
     for (const uint32_t number : label_code_pages) {
-        platform_codepage code_page;
-        if (!platform_codepage_get(number, code_page)) {
+        platform::codepage code_page;
+        if (!platform::codepage_get(number, code_page)) {
             continue; // Wine 8 lists neither 54936 nor 65001
         }
         ++tested;
@@ -184,9 +184,9 @@ TEST(CodePage, WholeLabelsToCodePointsAsCharacterByCharacter) {
             uint8_t sizes[16];
             std::size_t whole_used = 0;
             std::size_t each_used = 0;
-            const uint32_t whole_count = platform_to_code_points(
+            const uint32_t whole_count = platform::to_code_points(
                 code_page, label.data(), label.size(), whole, nullptr, whole_used);
-            const uint32_t each_count = platform_to_code_points(
+            const uint32_t each_count = platform::to_code_points(
                 code_page, label.data(), label.size(), each, sizes, each_used);
             ASSERT_EQ(whole_count, each_count) << number << " " << label;
             ASSERT_EQ(whole_used, each_used) << number << " " << label;
@@ -201,8 +201,8 @@ TEST(CodePage, WholeLabelsToCodePointsAsCharacterByCharacter) {
     EXPECT_GE(tested, 5);
 }
 
-using from_code_points = uint32_t (*)(const platform_codepage &, const uint32_t *, uint32_t, char *,
-                                      std::size_t, uint8_t *, std::size_t &);
+using from_code_points = uint32_t (*)(const platform::codepage &, const uint32_t *, uint32_t,
+                                      char *, std::size_t, uint8_t *, std::size_t &);
 
 void expect_whole_labels_as_character_by_character(from_code_points convert) {
     // Every code point of the first plane, characters above it, surrogates
@@ -217,8 +217,8 @@ void expect_whole_labels_as_character_by_character(from_code_points convert) {
     code_points.insert(code_points.end(), {0x110000, 0xFFFFFFFF, 0xD83D, 0xDE00, 0x41});
     int tested = 0;
     for (const uint32_t number : label_code_pages) {
-        platform_codepage code_page;
-        if (!platform_codepage_get(number, code_page)) {
+        platform::codepage code_page;
+        if (!platform::codepage_get(number, code_page)) {
             continue; // Wine 8 lists neither 54936 nor 65001
         }
         ++tested;
@@ -249,11 +249,11 @@ void expect_whole_labels_as_character_by_character(from_code_points convert) {
 }
 
 TEST(CodePage, WholeLabelsFromCodePointsAsCharacterByCharacter) {
-    expect_whole_labels_as_character_by_character(platform_from_code_points);
+    expect_whole_labels_as_character_by_character(platform::from_code_points);
 }
 
 TEST(CodePage, WholeLabelsFromCodePointsExactlyAsCharacterByCharacter) {
-    expect_whole_labels_as_character_by_character(platform_from_code_points_exact);
+    expect_whole_labels_as_character_by_character(platform::from_code_points_exact);
 }
 
 // The exact conversion stops before the first code point that the code page
@@ -286,8 +286,8 @@ TEST(CodePage, ExactConversionStopsBeforeWhatTheCodePageLacks) {
         {65001, {0x10FFFF, 0x110000}, "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF\xEF\xBF\xBD"},
     };
     for (const Case &c : cases) {
-        platform_codepage code_page;
-        if (!platform_codepage_get(c.code_page, code_page)) {
+        platform::codepage code_page;
+        if (!platform::codepage_get(c.code_page, code_page)) {
             continue; // Wine 8 lists no 65001
         }
         const auto count = static_cast<uint32_t>(c.code_points.size());
@@ -298,13 +298,13 @@ TEST(CodePage, ExactConversionStopsBeforeWhatTheCodePageLacks) {
             char out[32];
             std::size_t written = 0;
             const uint32_t done =
-                platform_from_code_points_exact(code_page, c.code_points.data(), count, out, 16,
-                                                by_character ? sizes : nullptr, written);
+                platform::from_code_points_exact(code_page, c.code_points.data(), count, out, 16,
+                                                 by_character ? sizes : nullptr, written);
             EXPECT_LT(done, count);
             EXPECT_EQ(std::string(out, written), c.exact);
-            EXPECT_EQ(platform_last_error(), no_unicode_translation);
-            EXPECT_EQ(platform_from_code_points(code_page, c.code_points.data(), count, out, 16,
-                                                by_character ? sizes : nullptr, written),
+            EXPECT_EQ(platform::last_error(), no_unicode_translation);
+            EXPECT_EQ(platform::from_code_points(code_page, c.code_points.data(), count, out, 16,
+                                                 by_character ? sizes : nullptr, written),
                       count);
             EXPECT_EQ(std::string(out, written), c.other);
         }
@@ -327,8 +327,8 @@ TEST(CodePage, WholeNamesBothWays) {
         {65001, "\xC3\xBC\xE4\xB8\x80\xF0\x9F\x98\x80."}, // one, two and four code units
     };
     for (const Case &c : cases) {
-        platform_codepage code_page;
-        if (!platform_codepage_get(c.code_page, code_page)) {
+        platform::codepage code_page;
+        if (!platform::codepage_get(c.code_page, code_page)) {
             continue; // Wine 8 lists no 65001
         }
         SCOPED_TRACE(c.code_page);
@@ -342,10 +342,10 @@ TEST(CodePage, WholeNamesBothWays) {
         std::vector<uint8_t> sizes(name.size());
         std::size_t whole_used = 0;
         std::size_t each_used = 0;
-        const uint32_t whole_count = platform_to_code_points(code_page, name.data(), name.size(),
-                                                             whole.data(), nullptr, whole_used);
-        const uint32_t each_count = platform_to_code_points(code_page, name.data(), name.size(),
-                                                            each.data(), sizes.data(), each_used);
+        const uint32_t whole_count = platform::to_code_points(code_page, name.data(), name.size(),
+                                                              whole.data(), nullptr, whole_used);
+        const uint32_t each_count = platform::to_code_points(code_page, name.data(), name.size(),
+                                                             each.data(), sizes.data(), each_used);
         ASSERT_EQ(whole_used, name.size());
         ASSERT_EQ(each_used, name.size());
         ASSERT_EQ(whole_count, each_count);
@@ -365,9 +365,9 @@ TEST(CodePage, WholeNamesBothWays) {
         std::vector<uint8_t> out_sizes(count);
         const std::size_t limit = 4 * 4096;
         for (const from_code_points convert :
-             {platform_from_code_points, platform_from_code_points_exact}) {
+             {platform::from_code_points, platform::from_code_points_exact}) {
             for (const bool by_character : {false, true}) {
-                std::string out(limit + platform_max_character_size, '\0');
+                std::string out(limit + platform::max_character_size, '\0');
                 std::size_t written = 0;
                 ASSERT_EQ(convert(code_page, code_points.data(), count, out.data(), limit,
                                   by_character ? out_sizes.data() : nullptr, written),
@@ -376,7 +376,7 @@ TEST(CodePage, WholeNamesBothWays) {
                 out.resize(written);
                 std::vector<uint32_t> back(written);
                 std::size_t used = 0;
-                const uint32_t back_count = platform_to_code_points(
+                const uint32_t back_count = platform::to_code_points(
                     code_page, out.data(), out.size(), back.data(), nullptr, used);
                 ASSERT_EQ(used, written);
                 back.resize(back_count);
@@ -387,62 +387,89 @@ TEST(CodePage, WholeNamesBothWays) {
     }
 }
 
-std::vector<uint32_t> listed;
-int collect(char *number) {
-    listed.push_back(static_cast<uint32_t>(std::stoul(number)));
+// Collects the numbers listed into the vector that is the context; the
+// second stops at the first.
+int collect(void *context, char *number) {
+    static_cast<std::vector<uint32_t> *>(context)->push_back(
+        static_cast<uint32_t>(std::stoul(number)));
     return 1;
 }
-int stop_at_first(char *number) {
-    listed.push_back(static_cast<uint32_t>(std::stoul(number)));
+int stop_at_first(void *context, char *number) {
+    collect(context, number);
     return 0;
 }
 
+// An enumeration within the callback of another, each with its context: the
+// inner one lists into a vector of its own, the outer one goes on into its
+// own after it.
+struct nested {
+    std::vector<uint32_t> outer;
+    std::vector<std::vector<uint32_t>> inner;
+};
+int collect_and_enumerate(void *context, char *number) {
+    auto &lists = *static_cast<nested *>(context);
+    collect(&lists.outer, number);
+    if (lists.inner.size() < 2) {
+        lists.inner.emplace_back();
+        EXPECT_TRUE(platform::enum_installed_codepages(collect, &lists.inner.back()));
+    }
+    return 1;
+}
+
 TEST(CodePage, EnumerationAndValidity) {
-    listed.clear();
-    ASSERT_TRUE(platform_enum_installed_codepages(collect));
+    std::vector<uint32_t> listed;
+    ASSERT_TRUE(platform::enum_installed_codepages(collect, &listed));
     EXPECT_NE(std::find(listed.begin(), listed.end(), 1252u), listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), 932u), listed.end());
     std::vector<uint32_t> sorted = listed;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "listed twice";
     for (const uint32_t code_page : listed) {
-        EXPECT_TRUE(platform_is_valid_codepage(code_page)) << code_page;
-        char name[platform_codepage_name_size];
-        EXPECT_TRUE(platform_codepage_name(code_page, name) && name[0] != '\0') << code_page;
+        EXPECT_TRUE(platform::is_valid_codepage(code_page)) << code_page;
+        char name[platform::codepage_name_size];
+        EXPECT_TRUE(platform::codepage_name(code_page, name) && name[0] != '\0') << code_page;
     }
 
-    listed.clear();
-    ASSERT_TRUE(platform_enum_installed_codepages(stop_at_first));
-    EXPECT_EQ(listed.size(), 1u);
+    std::vector<uint32_t> first;
+    ASSERT_TRUE(platform::enum_installed_codepages(stop_at_first, &first));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0], listed[0]);
+
+    nested lists;
+    ASSERT_TRUE(platform::enum_installed_codepages(collect_and_enumerate, &lists));
+    EXPECT_EQ(lists.outer, listed);
+    ASSERT_EQ(lists.inner.size(), 2u);
+    EXPECT_EQ(lists.inner[0], listed);
+    EXPECT_EQ(lists.inner[1], listed);
 
     // 0 and 1 stand for the ANSI and the OEM code page in the Win32
     // converters, but are no code pages of their own.
-    EXPECT_FALSE(platform_is_valid_codepage(0));
-    EXPECT_FALSE(platform_is_valid_codepage(1));
+    EXPECT_FALSE(platform::is_valid_codepage(0));
+    EXPECT_FALSE(platform::is_valid_codepage(1));
     for (const uint32_t code_page : {42u, 12345u, 65535u, 0x10000u + 1252u}) {
-        EXPECT_FALSE(platform_is_valid_codepage(code_page)) << code_page;
-        char name[platform_codepage_name_size];
-        EXPECT_FALSE(platform_codepage_name(code_page, name)) << code_page;
+        EXPECT_FALSE(platform::is_valid_codepage(code_page)) << code_page;
+        char name[platform::codepage_name_size];
+        EXPECT_FALSE(platform::codepage_name(code_page, name)) << code_page;
         uint16_t units[2];
         int count = 0;
-        EXPECT_EQ(platform_mb_to_utf16(code_page, "A", 1, units, count), 0u) << code_page;
+        EXPECT_EQ(platform::mb_to_utf16(code_page, "A", 1, units, count), 0u) << code_page;
     }
 }
 
 TEST(Lock, ReentrantAndExclusive) {
-    platform_lock lock;
-    platform_lock_init(lock);
-    platform_lock_enter(lock);
-    platform_lock_enter(lock); // the owner may enter again
-    platform_lock_leave(lock);
-    platform_lock_leave(lock);
+    platform::lock lock;
+    platform::lock_init(lock);
+    platform::lock_enter(lock);
+    platform::lock_enter(lock); // the owner may enter again
+    platform::lock_leave(lock);
+    platform::lock_leave(lock);
 
     long counter = 0;
     auto count_up = [&] {
         for (int i = 0; i < 100000; ++i) {
-            platform_lock_enter(lock);
+            platform::lock_enter(lock);
             counter = counter + 1;
-            platform_lock_leave(lock);
+            platform::lock_leave(lock);
         }
     };
     std::thread first(count_up);
@@ -450,18 +477,18 @@ TEST(Lock, ReentrantAndExclusive) {
     first.join();
     second.join();
     EXPECT_EQ(counter, 200000);
-    platform_lock_delete(lock);
+    platform::lock_delete(lock);
 }
 
 TEST(Net, StartupAndLocalLookups) {
     uint16_t granted = 0;
-    ASSERT_EQ(platform_net_startup(0x0101, granted), 0);
+    ASSERT_EQ(platform::net_startup(0x0101, granted), 0);
     EXPECT_EQ(granted, 0x0101);
 
     // A name from the hosts file, and an address written as a name.
     for (const char *name : {"localhost", "127.0.0.1"}) {
-        const hostent *entry = platform_gethostbyname(name);
-        ASSERT_NE(entry, nullptr) << name << ": " << platform_net_error();
+        const hostent *entry = platform::gethostbyname(name);
+        ASSERT_NE(entry, nullptr) << name << ": " << platform::net_error();
         EXPECT_EQ(entry->h_addrtype, AF_INET);
         ASSERT_EQ(entry->h_length, 4);
         ASSERT_NE(entry->h_addr_list[0], nullptr);
@@ -475,29 +502,29 @@ TEST(Net, StartupAndLocalLookups) {
 // back, and a service buffer too small for the port.
 TEST(Net, NumericAddressLookups) {
     uint16_t granted = 0;
-    ASSERT_EQ(platform_net_startup(0x0202, granted), 0);
+    ASSERT_EQ(platform::net_startup(0x0202, granted), 0);
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     hints.ai_socktype = SOCK_STREAM;
     for (const char *text : {"127.0.0.1", "::1"}) {
         addrinfo *list = nullptr;
-        ASSERT_EQ(platform_getaddrinfo(text, "12345", &hints, &list), 0) << text;
+        ASSERT_EQ(platform::getaddrinfo(text, "12345", &hints, &list), 0) << text;
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->ai_family, text[0] == ':' ? AF_INET6 : AF_INET);
         const auto length = static_cast<int>(list->ai_addrlen);
         char host[64];
         char service[6];
-        EXPECT_EQ(platform_getnameinfo(list->ai_addr, length, host, sizeof host, service,
-                                       sizeof service, NI_NUMERICHOST | NI_NUMERICSERV),
+        EXPECT_EQ(platform::getnameinfo(list->ai_addr, length, host, sizeof host, service,
+                                        sizeof service, NI_NUMERICHOST | NI_NUMERICSERV),
                   0);
         EXPECT_STREQ(host, text);
         EXPECT_STREQ(service, "12345");
         // Wine passes the C library's EAI_OVERFLOW through unmapped.
-        const int too_small = platform_getnameinfo(list->ai_addr, length, host, sizeof host,
-                                                   service, 5, NI_NUMERICHOST | NI_NUMERICSERV);
-        EXPECT_TRUE(too_small == platform_bad_pointer || (test::under_wine() && too_small == -12))
+        const int too_small = platform::getnameinfo(list->ai_addr, length, host, sizeof host,
+                                                    service, 5, NI_NUMERICHOST | NI_NUMERICSERV);
+        EXPECT_TRUE(too_small == platform::bad_pointer || (test::under_wine() && too_small == -12))
             << too_small;
-        platform_freeaddrinfo(list);
+        platform::freeaddrinfo(list);
     }
 }
 

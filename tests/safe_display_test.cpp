@@ -45,16 +45,16 @@ std::vector<uint32_t> code_points_of(const std::string &utf8) {
 // UTF-8 text in the code page, or false when the code page lacks one of its
 // characters (or is not installed here).
 bool in_code_page(uint32_t number, const std::string &utf8, std::string &text) {
-    platform_codepage code_page{};
-    if (!platform_codepage_get(number, code_page)) {
+    platform::codepage code_page{};
+    if (!platform::codepage_get(number, code_page)) {
         return false;
     }
     const std::vector<uint32_t> code_points = code_points_of(utf8);
-    std::string out(code_points.size() * platform_max_character_size + 8, '\0');
+    std::string out(code_points.size() * platform::max_character_size + 8, '\0');
     std::size_t written = 0;
-    const uint32_t done = platform_from_code_points_exact(
+    const uint32_t done = platform::from_code_points_exact(
         code_page, code_points.data(), static_cast<uint32_t>(code_points.size()), out.data(),
-        out.size() - platform_max_character_size, nullptr, written);
+        out.size() - platform::max_character_size, nullptr, written);
     if (done != code_points.size()) {
         return false;
     }

@@ -55,15 +55,15 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
 }
 
 TEST(Strerror, SystemTextAndSharedBuffer) {
-    const uint32_t saved = idna_system_error;
-    idna_system_error = 0xFFFFFF00u; // no system has a text for this
+    const uint32_t saved = detail::system_error;
+    detail::system_error = 0xFFFFFF00u; // no system has a text for this
     EXPECT_STREQ(IDNA_strerror(IDNA_ERR_SYSTEM), "Unknown 8");
 
     // A failed conversion leaves a system error with a text of its own.
     uint16_t units[2];
     int count = 0;
-    ASSERT_EQ(platform_mb_to_utf16(932, "\x82", 1, units, count), 0u); // a lone lead byte
-    idna_system_error = platform_last_error();
+    ASSERT_EQ(platform::mb_to_utf16(932, "\x82", 1, units, count), 0u); // a lone lead byte
+    detail::system_error = platform::last_error();
     const char *text = IDNA_strerror(IDNA_ERR_SYSTEM);
     const std::string system_text = text;
     EXPECT_NE(system_text.find_first_not_of("\r\n "), std::string::npos);
@@ -72,7 +72,7 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
     // The text lives in one buffer that the next such call replaces.
     IDNA_strerror(IDNA_ERR_END);
     EXPECT_STREQ(text, "Unknown 24");
-    idna_system_error = saved;
+    detail::system_error = saved;
 }
 
 TEST(StrerrorR, WordsIntoTheCallersBuffer) {
@@ -126,16 +126,16 @@ TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
     char out[16];
     uint32_t length = 0;
     ASSERT_EQ(IDNA_convert_to_ACE_r(932, "a\x82", out, sizeof out, &length), IDNA_ERR_SYSTEM);
-    const uint32_t error = platform_last_error();
+    const uint32_t error = platform::last_error();
     char expected[IDNA_ERROR_TEXT_SIZE];
-    ASSERT_NE(platform_error_text(error, expected, sizeof expected), 0u);
+    ASSERT_NE(platform::error_text(error, expected, sizeof expected), 0u);
 
     char text[IDNA_ERROR_TEXT_SIZE];
     EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, text, sizeof text), expected);
     // Asking, even into too small a buffer, leaves the error as it was.
     char small[2];
     EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, small, sizeof small), "");
-    EXPECT_EQ(platform_last_error(), error);
+    EXPECT_EQ(platform::last_error(), error);
 
     // Another thread has its own last error.
     std::string other;
@@ -195,13 +195,13 @@ TEST(Trace, ArgumentsAreNotComputedWhenOff) {
 
 TEST(Init, DefaultCodePageAtLevelTwo) {
     TraceScope scope(2);
-    const uint32_t ansi = platform_ansi_codepage();
-    char name[platform_codepage_name_size];
-    ASSERT_TRUE(platform_codepage_name(ansi, name));
+    const uint32_t ansi = platform::ansi_codepage();
+    char name[platform::codepage_name_size];
+    ASSERT_TRUE(platform::codepage_name(ansi, name));
 
     EXPECT_EQ(IDNA_init(0), 1);
-    EXPECT_EQ(idna_code_page, ansi & 0xFFFFu);
-    EXPECT_EQ(trace_text(), "@: OEM codepage " + std::to_string(platform_oem_codepage()) +
+    EXPECT_EQ(detail::code_page_in_force, ansi & 0xFFFFu);
+    EXPECT_EQ(trace_text(), "@: OEM codepage " + std::to_string(platform::oem_codepage()) +
                                 "\n@: ACP-name " + name + "\n@: IDNA_init: Using codepage " +
                                 std::to_string(ansi & 0xFFFFu) + "\n");
 }
@@ -209,7 +209,7 @@ TEST(Init, DefaultCodePageAtLevelTwo) {
 TEST(Init, DefaultCodePageIsTheAnsiOneAtEveryLevel) {
     for (int32_t level : {0, 1, 2, 3}) {
         TraceScope scope(level);
-        EXPECT_EQ(IDNA_default_codepage(), platform_ansi_codepage());
+        EXPECT_EQ(IDNA_default_codepage(), platform::ansi_codepage());
         EXPECT_EQ(trace_calls.empty(), level < 2);
     }
 }
@@ -217,7 +217,7 @@ TEST(Init, DefaultCodePageIsTheAnsiOneAtEveryLevel) {
 TEST(Init, InstalledCodePageListsTheEnumerationAtLevelThree) {
     TraceScope scope(3);
     ASSERT_EQ(IDNA_init(1252), 1);
-    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(detail::code_page_in_force, 1252u);
     const std::string text = trace_text();
     // Every valid code page gets "CP: %5u, " and its name on one line.
     EXPECT_NE(text.find("@: CP:  1252, @: name: "), std::string::npos) << text;
@@ -241,7 +241,7 @@ TEST(Init, RefusedCodePageChangesOnlyTheErrorState) {
     TraceScope scope(1);
     EXPECT_EQ(IDNA_init(refused_codepage), 0);
     EXPECT_EQ(idna_last_error, IDNA_ERR_BAD_CODEPAGE);
-    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(detail::code_page_in_force, 1252u);
     // At level 1 the enumeration only names refused numbers.
     for (std::size_t i = 1; i + 2 < trace_calls.size(); i += 2) {
         EXPECT_EQ(trace_calls[i].rfind("INVALID CODEPAGE: ", 0), 0u) << trace_calls[i];
@@ -251,9 +251,9 @@ TEST(Init, RefusedCodePageChangesOnlyTheErrorState) {
 TEST(Init, SuccessKeepsAnEarlierFailureAndTakesLow16Bits) {
     idna_last_error = IDNA_ERR_PUNYCODE_OVERFLOW;
     EXPECT_EQ(IDNA_init(static_cast<uint16_t>(65536 + 1252)), 1);
-    EXPECT_EQ(idna_code_page, 1252u);
+    EXPECT_EQ(detail::code_page_in_force, 1252u);
     EXPECT_EQ(IDNA_init(static_cast<uint16_t>(65536)), 1);
-    EXPECT_EQ(idna_code_page, platform_ansi_codepage() & 0xFFFFu);
+    EXPECT_EQ(detail::code_page_in_force, platform::ansi_codepage() & 0xFFFFu);
     EXPECT_EQ(idna_last_error, IDNA_ERR_PUNYCODE_OVERFLOW);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Several threads convert at once, in both directions, each its own names,
-// and check their own results: with the legacy functions idna_lock keeps
+// and check their own results: with the legacy functions detail::lock keeps
 // the conversions to one at a time; the re-entrant ones share nothing, each
 // thread in a code page of its own. Built with ThreadSanitizer (the tsan
 // preset) the run also shows that nothing the conversions share is touched

@@ -54,16 +54,16 @@ std::vector<uint32_t> code_points_of(const std::string &utf8) {
 // UTF-8 text in the code page, or false when the code page lacks one of its
 // characters.
 bool in_code_page(uint32_t number, const std::string &utf8, std::string &text) {
-    platform_codepage code_page{};
-    if (!platform_codepage_get(number, code_page)) {
+    platform::codepage code_page{};
+    if (!platform::codepage_get(number, code_page)) {
         return false;
     }
     const std::vector<uint32_t> code_points = code_points_of(utf8);
-    std::string out(code_points.size() * platform_max_character_size + 8, '\0');
+    std::string out(code_points.size() * platform::max_character_size + 8, '\0');
     std::size_t written = 0;
-    const uint32_t done = platform_from_code_points_exact(
+    const uint32_t done = platform::from_code_points_exact(
         code_page, code_points.data(), static_cast<uint32_t>(code_points.size()), out.data(),
-        out.size() - platform_max_character_size, nullptr, written);
+        out.size() - platform::max_character_size, nullptr, written);
     if (done != code_points.size()) {
         return false;
     }
@@ -94,8 +94,8 @@ const uint32_t code_pages[] = {65001, 1252, 932, 1256};
 // both ways, apart and in place.
 void run_table(const std::vector<Case> &cases) {
     for (const uint32_t code_page : code_pages) {
-        platform_codepage probe{};
-        if (!platform_codepage_get(code_page, probe)) {
+        platform::codepage probe{};
+        if (!platform::codepage_get(code_page, probe)) {
             continue; // Wine 8 lists no 65001
         }
         for (const Case &c : cases) {
@@ -367,8 +367,8 @@ TEST(Uts46, OptionsAndLimits) {
     for (int i = 0; i < 250; ++i) {
         ligatures += "\xef\xb7\xba";
     }
-    platform_codepage utf8{};
-    if (platform_codepage_get(65001, utf8)) { // not under Wine 8
+    platform::codepage utf8{};
+    if (platform::codepage_get(65001, utf8)) { // not under Wine 8
         EXPECT_EQ(run_ex(IDNA_convert_to_ACE_ex, 65001, url, ligatures, 4096).error,
                   IDNA_ERR_NAME_TOO_LONG);
     }
@@ -508,8 +508,8 @@ TEST(Uts46, AsciiAsTheMappingTableHasIt) {
 TEST(Uts46, AsciiCodePagesAreAscii) {
     std::size_t seen = 0;
     for (uint32_t number = 1; number < 65536; ++number) {
-        platform_codepage code_page{};
-        if (!platform_codepage_get(number, code_page)) {
+        platform::codepage code_page{};
+        if (!platform::codepage_get(number, code_page)) {
             continue;
         }
         ++seen;
@@ -520,18 +520,18 @@ TEST(Uts46, AsciiCodePagesAreAscii) {
         uint32_t code_points[127];
         std::size_t used = 0;
         const uint32_t count =
-            platform_to_code_points(code_page, bytes, sizeof bytes, code_points, nullptr, used);
+            platform::to_code_points(code_page, bytes, sizeof bytes, code_points, nullptr, used);
         bool itself = count == 127 && used == 127;
         for (uint32_t i = 0; itself && i < count; ++i) {
             itself = code_points[i] == i + 1;
         }
-        if (platform_codepage_is_ascii(code_page)) {
+        if (platform::codepage_is_ascii(code_page)) {
             EXPECT_TRUE(itself) << number;
         }
         // The common code pages take the shortcut; 864 (its percent sign
         // is Arabic) must not.
         if (number == 1252 || number == 932 || number == 65001 || number == 864) {
-            EXPECT_EQ(platform_codepage_is_ascii(code_page), number != 864) << number;
+            EXPECT_EQ(platform::codepage_is_ascii(code_page), number != 864) << number;
         }
     }
     EXPECT_GT(seen, 20u);

@@ -2,9 +2,13 @@
 // The command line on POSIX: argv as the system hands it over.
 #include "platform/program.h"
 
-void platform_arguments(int &, char **&) {}
+namespace idna::platform {
 
-bool platform_exact_argument(const char *argument, uint32_t, std::string &out) {
+void arguments(int &, char **&) {}
+
+bool exact_argument(const char *argument, uint32_t, std::string &out) {
     out = argument;
     return true;
 }
+
+} // namespace idna::platform

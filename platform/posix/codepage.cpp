@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace idna::platform {
+
 namespace {
 
 constexpr uint32_t us_ascii = 20127;
@@ -93,24 +95,24 @@ uint32_t codepage_of_locale() {
 
 // Worked out once, as Windows fixes its ANSI code page for the process;
 // threads that ask at once work out the same number.
-std::atomic<uint32_t> ansi_codepage{0};
+std::atomic<uint32_t> ansi_codepage_found{0};
 
 } // namespace
 
-uint32_t platform_ansi_codepage() {
-    uint32_t code_page = ansi_codepage.load(std::memory_order_relaxed);
+uint32_t ansi_codepage() {
+    uint32_t code_page = ansi_codepage_found.load(std::memory_order_relaxed);
     if (code_page == 0) {
         code_page = codepage_of_locale();
-        ansi_codepage.store(code_page, std::memory_order_relaxed);
+        ansi_codepage_found.store(code_page, std::memory_order_relaxed);
     }
     return code_page;
 }
 
-uint32_t platform_oem_codepage() {
-    return platform_ansi_codepage();
+uint32_t oem_codepage() {
+    return ansi_codepage();
 }
 
-bool platform_codepage_name(uint32_t code_page, char (&name)[platform_codepage_name_size]) {
+bool codepage_name(uint32_t code_page, char (&name)[codepage_name_size]) {
     const codepage_entry *entry = installed_codepage(code_page);
     if (entry == nullptr) {
         return false;
@@ -119,20 +121,22 @@ bool platform_codepage_name(uint32_t code_page, char (&name)[platform_codepage_n
     return true;
 }
 
-bool platform_enum_installed_codepages(platform_codepage_callback callback) {
+bool enum_installed_codepages(codepage_callback callback, void *context) {
     for (const codepage_entry &entry : codepages) {
         if (installed_codepage(entry.number) == nullptr) {
             continue;
         }
         char number[8];
         std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(entry.number));
-        if (callback(number) == 0) {
+        if (callback(context, number) == 0) {
             break;
         }
     }
     return true;
 }
 
-bool platform_is_valid_codepage(uint32_t code_page) {
+bool is_valid_codepage(uint32_t code_page) {
     return installed_codepage(code_page) != nullptr;
 }
+
+} // namespace idna::platform

@@ -16,6 +16,8 @@
 #define IDNA_POSIX_ICONV_ONLY 0
 #endif
 
+namespace idna::platform {
+
 enum class codepage_route : uint8_t {
     byte_table,  // one byte per character, through tables built from iconv
     double_byte, // one or two bytes per character, through tables built from iconv
@@ -125,3 +127,5 @@ inline constexpr uint32_t error_insufficient_buffer = 122;
 inline constexpr uint32_t error_no_unicode_translation = 1113;
 
 void set_last_error(uint32_t error);
+
+} // namespace idna::platform

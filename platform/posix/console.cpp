@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/platform.h"
 
+namespace idna::platform {
+
 // POSIX streams never translate line ends.
-void platform_untranslated_stdio() {}
+void untranslated_stdio() {}
+
+} // namespace idna::platform

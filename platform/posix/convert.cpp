@@ -6,9 +6,9 @@
 // through iconv itself, with descriptors of each thread's own, so that no
 // conversion waits for another thread.
 #include "platform/platform.h"
+#include "platform/unicode_units.h"
 
 #include "codepages.h"
-#include "utf8.h"
 
 #include <iconv.h>
 
@@ -19,6 +19,8 @@
 #include <cstring>
 #include <pthread.h>
 #include <span>
+
+namespace idna::platform {
 
 namespace {
 
@@ -74,29 +76,6 @@ std::size_t index_of(const codepage_entry &entry) {
 
 codepage_state &state_of(const codepage_entry &entry) {
     return states[index_of(entry)];
-}
-
-bool is_high_surrogate(uint32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(uint32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// A code point as UTF-16: one unit, or a surrogate pair; U+FFFD for a code
-// point beyond Unicode. Returns the number of units.
-int units_of(uint32_t code_point, uint16_t (&units)[2]) {
-    if (code_point > 0x10FFFF) {
-        units[0] = 0xFFFD;
-        return 1;
-    }
-    if (code_point > 0xFFFF) {
-        units[0] = static_cast<uint16_t>(0xD800 + ((code_point - 0x10000) >> 10));
-        units[1] = static_cast<uint16_t>(0xDC00 + (code_point & 0x3FF));
-        return 2;
-    }
-    units[0] = static_cast<uint16_t>(code_point);
-    return 1;
 }
 
 // ---- iconv ----------------------------------------------------------------
@@ -425,8 +404,8 @@ std::size_t decode_character(const codepage_entry &entry, const char *bytes, std
                 code_point = units[0];
                 return run;
             }
-            if (count == 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
-                code_point = 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u);
+            if (count == 2 && is_surrogate_pair(units)) {
+                code_point = code_point_of(units, 2);
                 return run;
             }
         }
@@ -457,9 +436,7 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
     }
     switch (route) {
     case codepage_route::utf8:
-        return utf8_encode(
-            count == 2 ? 0x10000u + ((units[0] - 0xD800u) << 10) + (units[1] - 0xDC00u) : units[0],
-            out);
+        return utf8_encode(code_point_of(units, count), out);
     case codepage_route::byte_table:
         if (const int byte = count == 1 ? byte_of_unit(state, units[0]) : -1; byte >= 0) {
             out[0] = static_cast<char>(byte);
@@ -496,10 +473,6 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         out[at] = '?';
     }
     return static_cast<std::size_t>(count);
-}
-
-bool is_scalar_value(uint32_t code_point) {
-    return code_point <= 0x10FFFF && (code_point < 0xD800 || code_point > 0xDFFF);
 }
 
 // One code point into out as itself: bytes that decode_character turns back
@@ -561,12 +534,12 @@ const codepage_entry *installed_codepage(uint32_t number) {
 
 // ---- Whole labels ---------------------------------------------------------------
 
-bool platform_codepage_get(uint32_t number, platform_codepage &code_page) {
+bool codepage_get(uint32_t number, codepage &code_page) {
     code_page = {number, set_up_codepage(number, ready)};
     return code_page.detail != nullptr;
 }
 
-bool platform_codepage_is_ascii(const platform_codepage &code_page) {
+bool codepage_is_ascii(const codepage &code_page) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     return entry != nullptr && state_of(*entry).ascii;
 }
@@ -644,9 +617,8 @@ uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std:
 
 } // namespace
 
-uint32_t platform_to_code_points(const platform_codepage &code_page, const char *bytes,
-                                 std::size_t length, uint32_t *code_points, uint8_t *sizes,
-                                 std::size_t &used) {
+uint32_t to_code_points(const codepage &code_page, const char *bytes, std::size_t length,
+                        uint32_t *code_points, uint8_t *sizes, std::size_t &used) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     used = 0;
     if (entry == nullptr) {
@@ -696,9 +668,8 @@ uint32_t platform_to_code_points(const platform_codepage &code_page, const char 
                       });
 }
 
-uint32_t platform_from_code_points(const platform_codepage &code_page, const uint32_t *code_points,
-                                   uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
-                                   std::size_t &written) {
+uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points, uint32_t count,
+                          char *out, std::size_t limit, uint8_t *sizes, std::size_t &written) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     written = 0;
     if (entry == nullptr) {
@@ -749,7 +720,7 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                           char bytes[16];
                           const std::size_t size =
                               encode_character(*entry, units, unit_count, bytes);
-                          if (size > platform_max_character_size) {
+                          if (size > max_character_size) {
                               set_last_error(error_insufficient_buffer);
                               return std::size_t{0};
                           }
@@ -758,9 +729,9 @@ uint32_t platform_from_code_points(const platform_codepage &code_page, const uin
                       });
 }
 
-uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
-                                         const uint32_t *code_points, uint32_t count, char *out,
-                                         std::size_t limit, uint8_t *sizes, std::size_t &written) {
+uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_points,
+                                uint32_t count, char *out, std::size_t limit, uint8_t *sizes,
+                                std::size_t &written) {
     const auto *entry = static_cast<const codepage_entry *>(code_page.detail);
     written = 0;
     if (entry == nullptr) {
@@ -771,7 +742,7 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
     auto exact = [entry](uint32_t code_point, char *at) {
         char bytes[16];
         const std::size_t size = encode_exact_character(*entry, code_point, bytes);
-        if (size > platform_max_character_size) {
+        if (size > max_character_size) {
             set_last_error(error_insufficient_buffer);
             return std::size_t{0};
         }
@@ -825,8 +796,8 @@ uint32_t platform_from_code_points_exact(const platform_codepage &code_page,
 
 // ---- Single characters ------------------------------------------------------------
 
-std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
-                                 uint16_t (&units)[2], int &units_written) {
+std::size_t mb_to_utf16(uint32_t code_page, const char *bytes, std::size_t length,
+                        uint16_t (&units)[2], int &units_written) {
     if (bytes == nullptr || length == 0) {
         set_last_error(error_invalid_parameter);
         return 0;
@@ -846,8 +817,8 @@ std::size_t platform_mb_to_utf16(uint32_t code_page, const char *bytes, std::siz
     return used;
 }
 
-std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
-                                 std::size_t capacity) {
+std::size_t utf16_to_mb(uint32_t code_page, const uint16_t *units, int count, char *bytes,
+                        std::size_t capacity) {
     if (units == nullptr || count < 1 || count > 2) {
         set_last_error(error_invalid_parameter);
         return 0;
@@ -861,7 +832,7 @@ std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int 
     // two characters.
     char out[16];
     std::size_t size = 0;
-    if (count == 2 && is_high_surrogate(units[0]) && is_low_surrogate(units[1])) {
+    if (count == 2 && is_surrogate_pair(units)) {
         size = encode_character(*entry, units, 2, out);
     } else {
         for (int at = 0; at < count; ++at) {
@@ -878,3 +849,5 @@ std::size_t platform_utf16_to_mb(uint32_t code_page, const uint16_t *units, int 
     std::memcpy(bytes, out, size);
     return size;
 }
+
+} // namespace idna::platform

@@ -6,16 +6,18 @@
 
 #include <cstring>
 
+namespace idna::platform {
+
 namespace {
 
-thread_local uint32_t last_error = 0;
+thread_local uint32_t thread_error = 0;
 
-struct error_text {
+struct known_error {
     uint32_t error;
     const char *text;
 };
 
-constexpr error_text error_texts[] = {
+constexpr known_error error_texts[] = {
     {error_invalid_parameter, "An argument is not valid.\n"},
     {error_insufficient_buffer, "The buffer is too small for the result.\n"},
     {error_no_unicode_translation,
@@ -25,15 +27,15 @@ constexpr error_text error_texts[] = {
 } // namespace
 
 void set_last_error(uint32_t error) {
-    last_error = error;
+    thread_error = error;
 }
 
-uint32_t platform_last_error() {
-    return last_error;
+uint32_t last_error() {
+    return thread_error;
 }
 
-uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
-    for (const error_text &entry : error_texts) {
+uint32_t error_text(uint32_t error, char *buffer, uint32_t size) {
+    for (const known_error &entry : error_texts) {
         if (entry.error != error) {
             continue;
         }
@@ -48,3 +50,5 @@ uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
     }
     return 0;
 }
+
+} // namespace idna::platform

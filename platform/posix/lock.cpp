@@ -5,18 +5,20 @@
 
 #include <pthread.h>
 
+namespace idna::platform {
+
 namespace {
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(platform_lock::storage));
-static_assert(alignof(pthread_mutex_t) <= alignof(platform_lock));
+static_assert(sizeof(pthread_mutex_t) <= sizeof(lock::storage));
+static_assert(alignof(pthread_mutex_t) <= alignof(lock));
 
-pthread_mutex_t *mutex(platform_lock &lock) {
+pthread_mutex_t *mutex(lock &lock) {
     return reinterpret_cast<pthread_mutex_t *>(lock.storage);
 }
 
 } // namespace
 
-void platform_lock_init(platform_lock &lock) {
+void lock_init(lock &lock) {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
@@ -24,14 +26,16 @@ void platform_lock_init(platform_lock &lock) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-void platform_lock_delete(platform_lock &lock) {
+void lock_delete(lock &lock) {
     pthread_mutex_destroy(mutex(lock));
 }
 
-void platform_lock_enter(platform_lock &lock) {
+void lock_enter(lock &lock) {
     pthread_mutex_lock(mutex(lock));
 }
 
-void platform_lock_leave(platform_lock &lock) {
+void lock_leave(lock &lock) {
     pthread_mutex_unlock(mutex(lock));
 }
+
+} // namespace idna::platform

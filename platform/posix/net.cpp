@@ -3,6 +3,8 @@
 // its errors as Winsock numbers.
 #include "platform/net.h"
 
+namespace idna::platform {
+
 namespace {
 
 // Each thread's last entry, with room for its names and addresses.
@@ -14,13 +16,13 @@ int winsock_error(int resolver_error) {
     case NETDB_SUCCESS: // no lookup has failed on this thread
         return 0;
     case HOST_NOT_FOUND:
-        return platform_host_not_found;
+        return host_not_found;
     case TRY_AGAIN:
-        return platform_try_again;
+        return try_again;
     case NO_DATA:
-        return platform_no_data;
+        return no_data;
     default: // NO_RECOVERY, and the resolver's own failures (too little room)
-        return platform_no_recovery;
+        return no_recovery;
     }
 }
 
@@ -33,26 +35,26 @@ int lookup_error(int error) {
     case 0:
         return 0;
     case EAI_NONAME:
-        return platform_host_not_found;
+        return host_not_found;
     case EAI_AGAIN:
-        return platform_try_again;
+        return try_again;
     case EAI_NODATA:
     case EAI_ADDRFAMILY:
-        return platform_no_data;
+        return no_data;
     case EAI_BADFLAGS:
-        return platform_bad_flags;
+        return bad_flags;
     case EAI_FAMILY:
-        return platform_bad_family;
+        return bad_family;
     case EAI_SOCKTYPE:
-        return platform_bad_socket_type;
+        return bad_socket_type;
     case EAI_SERVICE:
-        return platform_bad_service;
+        return bad_service;
     case EAI_MEMORY:
-        return platform_no_memory;
+        return no_memory;
     case EAI_OVERFLOW:
-        return platform_bad_pointer;
+        return bad_pointer;
     default:
-        return platform_no_recovery;
+        return no_recovery;
     }
 }
 
@@ -69,16 +71,16 @@ hostent *answer(int status, hostent *found, int resolver_error) {
 
 } // namespace
 
-int platform_net_startup(uint16_t version, uint16_t &granted) {
+int net_startup(uint16_t version, uint16_t &granted) {
     granted = version;
     return 0;
 }
 
-int platform_net_error() {
+int net_error() {
     return winsock_error(h_errno);
 }
 
-hostent *platform_gethostbyname(const char *name) {
+hostent *gethostbyname(const char *name) {
     hostent *found = nullptr;
     int resolver_error = 0;
     const int status =
@@ -86,7 +88,7 @@ hostent *platform_gethostbyname(const char *name) {
     return answer(status, found, resolver_error);
 }
 
-hostent *platform_gethostbyaddr(const char *address, int length, int type) {
+hostent *gethostbyaddr(const char *address, int length, int type) {
     hostent *found = nullptr;
     int resolver_error = 0;
     const int status = gethostbyaddr_r(address, static_cast<socklen_t>(length), type, &entry,
@@ -94,17 +96,18 @@ hostent *platform_gethostbyaddr(const char *address, int length, int type) {
     return answer(status, found, resolver_error);
 }
 
-int platform_getaddrinfo(const char *name, const char *service, const addrinfo *hints,
-                         addrinfo **result) {
-    return lookup_error(getaddrinfo(name, service, hints, result));
+int getaddrinfo(const char *name, const char *service, const addrinfo *hints, addrinfo **result) {
+    return lookup_error(::getaddrinfo(name, service, hints, result));
 }
 
-void platform_freeaddrinfo(addrinfo *list) {
-    freeaddrinfo(list);
+void freeaddrinfo(addrinfo *list) {
+    ::freeaddrinfo(list);
 }
 
-int platform_getnameinfo(const sockaddr *address, int address_length, char *host,
-                         uint32_t host_size, char *service, uint32_t service_size, int flags) {
-    return lookup_error(getnameinfo(address, static_cast<socklen_t>(address_length), host,
-                                    host_size, service, service_size, flags));
+int getnameinfo(const sockaddr *address, int address_length, char *host, uint32_t host_size,
+                char *service, uint32_t service_size, int flags) {
+    return lookup_error(::getnameinfo(address, static_cast<socklen_t>(address_length), host,
+                                      host_size, service, service_size, flags));
 }
+
+} // namespace idna::platform

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
-std::ptrdiff_t platform_read_stdin(char *buffer, std::size_t size) {
+namespace idna::platform {
+
+std::ptrdiff_t read_stdin(char *buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = read(STDIN_FILENO, buffer, size);
         if (got >= 0 || errno != EINTR) {
@@ -15,7 +17,7 @@ std::ptrdiff_t platform_read_stdin(char *buffer, std::size_t size) {
     }
 }
 
-bool platform_write_stdout(const char *bytes, std::size_t size) {
+bool write_stdout(const char *bytes, std::size_t size) {
     while (size > 0) {
         const ssize_t written = write(STDOUT_FILENO, bytes, size);
         if (written < 0) {
@@ -30,10 +32,12 @@ bool platform_write_stdout(const char *bytes, std::size_t size) {
     return true;
 }
 
-bool platform_stdout_is_terminal() {
+bool stdout_is_terminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
 
-bool platform_stderr_is_terminal() {
+bool stderr_is_terminal() {
     return isatty(STDERR_FILENO) == 1;
 }
+
+} // namespace idna::platform

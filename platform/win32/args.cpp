@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace idna::platform {
+
 namespace {
 
 struct command_argument {
@@ -17,7 +19,7 @@ struct command_argument {
     std::string narrow; // the ANSI code page, '?' for what it lacks
 };
 
-std::vector<command_argument> arguments;
+std::vector<command_argument> command_arguments;
 std::vector<char *> pointers;
 
 // The characters in code_page; flags as WideCharToMultiByte takes them.
@@ -68,19 +70,19 @@ bool back_to_wide(UINT code_page, const std::string &bytes, std::wstring &out) {
 
 } // namespace
 
-void platform_arguments(int &argc, char **&argv) {
+void arguments(int &argc, char **&argv) {
     int count = 0;
     wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) {
         return; // keep the C runtime's
     }
-    arguments.resize(static_cast<std::size_t>(count));
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        arguments[i].wide = wide[i];
-        if (!without_best_fit(CP_ACP, arguments[i].wide, arguments[i].narrow)) {
-            arguments[i].narrow.assign(arguments[i].wide.size(), '?');
+    command_arguments.resize(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < command_arguments.size(); ++i) {
+        command_arguments[i].wide = wide[i];
+        if (!without_best_fit(CP_ACP, command_arguments[i].wide, command_arguments[i].narrow)) {
+            command_arguments[i].narrow.assign(command_arguments[i].wide.size(), '?');
         }
-        pointers.push_back(arguments[i].narrow.data());
+        pointers.push_back(command_arguments[i].narrow.data());
     }
     pointers.push_back(nullptr);
     LocalFree(wide);
@@ -88,9 +90,9 @@ void platform_arguments(int &argc, char **&argv) {
     argv = pointers.data();
 }
 
-bool platform_exact_argument(const char *argument, uint32_t code_page, std::string &out) {
+bool exact_argument(const char *argument, uint32_t code_page, std::string &out) {
     const command_argument *found = nullptr;
-    for (const auto &candidate : arguments) {
+    for (const auto &candidate : command_arguments) {
         if (candidate.narrow.data() == argument) {
             found = &candidate;
         }
@@ -113,3 +115,5 @@ bool platform_exact_argument(const char *argument, uint32_t code_page, std::stri
     }
     return true;
 }
+
+} // namespace idna::platform

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 
-void platform_untranslated_stdio() {
+namespace idna::platform {
+
+void untranslated_stdio() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 }
+
+} // namespace idna::platform

@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
-uint32_t platform_last_error() {
+namespace idna::platform {
+
+uint32_t last_error() {
     return GetLastError();
 }
 
-uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
+uint32_t error_text(uint32_t error, char *buffer, uint32_t size) {
     // Asking for a text leaves the thread's last error as it was.
     const DWORD last = GetLastError();
     const DWORD length =
@@ -16,3 +18,5 @@ uint32_t platform_error_text(uint32_t error, char *buffer, uint32_t size) {
     SetLastError(last);
     return length;
 }
+
+} // namespace idna::platform

@@ -4,29 +4,33 @@
 
 #include <windows.h>
 
+namespace idna::platform {
+
 namespace {
 
-static_assert(sizeof(CRITICAL_SECTION) <= sizeof(platform_lock::storage));
-static_assert(alignof(CRITICAL_SECTION) <= alignof(platform_lock));
+static_assert(sizeof(CRITICAL_SECTION) <= sizeof(lock::storage));
+static_assert(alignof(CRITICAL_SECTION) <= alignof(lock));
 
-CRITICAL_SECTION *section(platform_lock &lock) {
+CRITICAL_SECTION *section(lock &lock) {
     return reinterpret_cast<CRITICAL_SECTION *>(lock.storage);
 }
 
 } // namespace
 
-void platform_lock_init(platform_lock &lock) {
+void lock_init(lock &lock) {
     InitializeCriticalSection(section(lock));
 }
 
-void platform_lock_delete(platform_lock &lock) {
+void lock_delete(lock &lock) {
     DeleteCriticalSection(section(lock));
 }
 
-void platform_lock_enter(platform_lock &lock) {
+void lock_enter(lock &lock) {
     EnterCriticalSection(section(lock));
 }
 
-void platform_lock_leave(platform_lock &lock) {
+void lock_leave(lock &lock) {
     LeaveCriticalSection(section(lock));
 }
+
+} // namespace idna::platform

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Standard input and output through the C runtime's low-level files, which
-// platform_untranslated_stdio puts into binary mode.
+// untranslated_stdio puts into binary mode.
 #include "platform/program.h"
 
 #include <io.h>
 
 #include <climits>
+
+namespace idna::platform {
 
 namespace {
 
@@ -13,12 +15,12 @@ constexpr unsigned largest = INT_MAX / 2 + 1; // what one call moves at most
 
 } // namespace
 
-std::ptrdiff_t platform_read_stdin(char *buffer, std::size_t size) {
+std::ptrdiff_t read_stdin(char *buffer, std::size_t size) {
     const int got = _read(0, buffer, static_cast<unsigned>(size < largest ? size : largest));
     return got;
 }
 
-bool platform_write_stdout(const char *bytes, std::size_t size) {
+bool write_stdout(const char *bytes, std::size_t size) {
     while (size > 0) {
         const unsigned part = static_cast<unsigned>(size < largest ? size : largest);
         const int written = _write(1, bytes, part);
@@ -31,10 +33,12 @@ bool platform_write_stdout(const char *bytes, std::size_t size) {
     return true;
 }
 
-bool platform_stdout_is_terminal() {
+bool stdout_is_terminal() {
     return _isatty(1) != 0;
 }
 
-bool platform_stderr_is_terminal() {
+bool stderr_is_terminal() {
     return _isatty(2) != 0;
 }
+
+} // namespace idna::platform

@@ -24,8 +24,8 @@ namespace {
 } // namespace
 
 int main(int argc, char **argv) {
-    platform_untranslated_stdio();
-    platform_arguments(argc, argv);
+    platform::untranslated_stdio();
+    platform::arguments(argc, argv);
     int debug_count = 0;
     for (int option; (option = getopt(argc, argv, "dh?")) != -1;) {
         if (option != 'd') {
@@ -40,10 +40,10 @@ int main(int argc, char **argv) {
     winsock_start();
     // The name exactly as typed, in the code page the library will use.
     std::string operand;
-    if (!platform_exact_argument(argv[optind], 0, operand)) {
+    if (!platform::exact_argument(argv[optind], 0, operand)) {
         std::fprintf(stderr,
                      "demo-2: the host name has a character that code page %u cannot write\n",
-                     static_cast<unsigned>(platform_ansi_codepage()));
+                     static_cast<unsigned>(platform::ansi_codepage()));
         return -1;
     }
     const char *name = operand.c_str();
@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
     if (const hostent *entry = IDNA_gethostbyname(buffer, name)) {
         std::printf("%s\n", inet_ntoa(*reinterpret_cast<const in_addr *>(entry->h_addr_list[0])));
     } else {
-        std::printf("failed (h_errno %d)\n", platform_net_error());
+        std::printf("failed (h_errno %d)\n", platform::net_error());
     }
     return 0;
 }

@@ -52,10 +52,10 @@ int resolve_name(const char (&name)[name_capacity]) {
     if (!IDNA_convert_to_ACE(buffer, &size)) {
         return print_idna_error();
     }
-    if (const hostent *entry = platform_gethostbyname(buffer)) {
+    if (const hostent *entry = platform::gethostbyname(buffer)) {
         std::printf("%s\n", inet_ntoa(*reinterpret_cast<const in_addr *>(entry->h_addr_list[0])));
     } else {
-        std::printf("failed (h_errno %d)\n", platform_net_error());
+        std::printf("failed (h_errno %d)\n", platform::net_error());
     }
     return 0;
 }
@@ -63,9 +63,9 @@ int resolve_name(const char (&name)[name_capacity]) {
 // Looks the address up and shows the entry's name raw and converted.
 int resolve_address(uint32_t address) {
     const hostent *entry =
-        platform_gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET);
+        platform::gethostbyaddr(reinterpret_cast<const char *>(&address), 4, AF_INET);
     if (entry == nullptr) {
-        std::printf("failed (code %d)\n", platform_net_error());
+        std::printf("failed (code %d)\n", platform::net_error());
         return -1;
     }
     if (entry->h_name == nullptr) {
@@ -92,8 +92,8 @@ int resolve_address(uint32_t address) {
 } // namespace
 
 int main(int argc, char **argv) {
-    platform_untranslated_stdio();
-    platform_arguments(argc, argv);
+    platform::untranslated_stdio();
+    platform::arguments(argc, argv);
     const char *program = argv[0];
     uint16_t code_page = 0;
     for (int option; (option = getopt(argc, argv, "c:dh?")) != -1;) {
@@ -119,8 +119,8 @@ int main(int argc, char **argv) {
     }
     // The operand exactly as typed, in the code page in force.
     std::string operand;
-    if (!platform_exact_argument(argv[optind], code_page, operand)) {
-        const uint32_t in_force = code_page != 0 ? code_page : platform_ansi_codepage();
+    if (!platform::exact_argument(argv[optind], code_page, operand)) {
+        const uint32_t in_force = code_page != 0 ? code_page : platform::ansi_codepage();
         std::fprintf(stderr,
                      "demo: the host name or address has a character that code page %u cannot "
                      "write\n",

@@ -63,7 +63,7 @@ void report(void *, uint64_t number, std::string_view reason) {
 // of the names. Ends the program when either fails.
 void start_lookups(uint32_t code_page) {
     uint16_t granted = 0;
-    const int error = platform_net_startup(0x0202, granted);
+    const int error = platform::net_startup(0x0202, granted);
     if (error != 0) {
         char words[IDNA_ERROR_TEXT_SIZE];
         std::fprintf(stderr, "idna: cannot start Winsock: %s\n",
@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
         std::string name;
         for (int at = first; at < argc && end == loop_end::done; ++at) {
             bool ok = false;
-            if (platform_exact_argument(argv[at], how.code_page, name)) {
+            if (platform::exact_argument(argv[at], how.code_page, name)) {
                 ok = work(context, name, *result);
             } else {
                 // The operand has a character the code page cannot write.

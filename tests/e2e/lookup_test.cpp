@@ -23,7 +23,7 @@ struct Lookup : testing::Test {
     char buffer[IDNA_LOOKUP_BUFFER_SIZE];
     static void SetUpTestSuite() {
         uint16_t granted = 0;
-        ASSERT_EQ(platform_net_startup(0x0101, granted), 0);
+        ASSERT_EQ(platform::net_startup(0x0101, granted), 0);
         ASSERT_EQ(IDNA_init(1252), 1);
     }
     void SetUp() override { std::strcpy(buffer, untouched); }
@@ -59,7 +59,7 @@ TEST_F(Lookup, NameFoundThroughItsAceFormHasItAsFirstAlias) {
 
 TEST_F(Lookup, UnknownNameFailsWithTheResolversError) {
     EXPECT_EQ(IDNA_gethostbyname(buffer, "nobody.example"), nullptr);
-    EXPECT_EQ(platform_net_error(), platform_host_not_found);
+    EXPECT_EQ(platform::net_error(), platform::host_not_found);
     EXPECT_STREQ(buffer, "nobody.example");
 }
 
@@ -94,7 +94,7 @@ TEST_F(Lookup, AddressWhoseNameDoesNotDecodeComesBackUnchanged) {
 
 TEST_F(Lookup, AddressWithoutNameGivesNull) {
     EXPECT_EQ(by_address(buffer, "192.0.2.99"), nullptr);
-    EXPECT_EQ(platform_net_error(), platform_host_not_found);
+    EXPECT_EQ(platform::net_error(), platform::host_not_found);
 }
 
 // Each thread has its own entry, so each needs its own alias list.
@@ -145,7 +145,7 @@ struct AddressCase {
 // family asked for (11004, no data) from an unknown one (11001); Wine,
 // which maps the lookup onto the C library's, calls both unknown.
 int expected_error(const AddressCase &c) {
-    return c.error == platform_no_data && test::under_wine() ? platform_host_not_found : c.error;
+    return c.error == platform::no_data && test::under_wine() ? platform::host_not_found : c.error;
 }
 
 constexpr uint32_t host_buffer = 256;
@@ -166,8 +166,8 @@ const std::vector<AddressCase> &address_cases() {
         {forward, 1252, "both.example", AF_UNSPEC, 0, 0, 0, "192.0.2.22 2001:db8::22"},
         {forward, 1252, "both.example", AF_INET, 0, 0, 0, "192.0.2.22"},
         {forward, 1252, "both.example", AF_INET6, 0, 0, 0, "2001:db8::22"},
-        {forward, 1252, "four.example", AF_INET6, 0, 0, platform_no_data, ""},
-        {forward, 1252, "six.example", AF_INET, 0, 0, platform_no_data, ""},
+        {forward, 1252, "four.example", AF_INET6, 0, 0, platform::no_data, ""},
+        {forward, 1252, "six.example", AF_INET, 0, 0, platform::no_data, ""},
         // known only in ACE form; the canonical name in the code page
         {forward, 1252, "caf\xE9.example", AF_UNSPEC, 0, 0, 0, "192.0.2.23 2001:db8::23"},
         {forward, 1252, "caf\xE9.example", AF_UNSPEC, AI_CANONNAME, 0, 0,
@@ -179,21 +179,21 @@ const std::vector<AddressCase> &address_cases() {
         // its local form is longer than the resolver's ACE text it replaces
         {forward, 932, cjk_50.c_str(), AF_INET, AI_CANONNAME, 0, IDNA_ERR_NO_ROOM, ""},
         // unknown names, the conversion's failure and the resolver's
-        {forward, 1252, "nobody.example", AF_UNSPEC, 0, 0, platform_host_not_found, ""},
+        {forward, 1252, "nobody.example", AF_UNSPEC, 0, 0, platform::host_not_found, ""},
         {forward, 1252,
          "b\xFC"
          "cherei.example",
-         AF_UNSPEC, 0, 0, platform_host_not_found, ""},
+         AF_UNSPEC, 0, 0, platform::host_not_found, ""},
         {forward, 1252, "a.b.c.d.e.f.g.h.\xFC", AF_UNSPEC, 0, 0, IDNA_ERR_TOO_MANY_LABELS, ""},
-        {forward, 1252, "x.servfail.example", AF_UNSPEC, 0, 0, platform_try_again, ""},
-        {forward, 1252, "four.example", 12345, 0, 0, platform_bad_family, ""},
-        {forward, 1252, nullptr, AF_UNSPEC, AI_CANONNAME, 0, platform_bad_flags, "", false, "80"},
-        {forward, 1252, "four.example", AF_UNSPEC, 0, 0, platform_bad_service, "", false,
+        {forward, 1252, "x.servfail.example", AF_UNSPEC, 0, 0, platform::try_again, ""},
+        {forward, 1252, "four.example", 12345, 0, 0, platform::bad_family, ""},
+        {forward, 1252, nullptr, AF_UNSPEC, AI_CANONNAME, 0, platform::bad_flags, "", false, "80"},
+        {forward, 1252, "four.example", AF_UNSPEC, 0, 0, platform::bad_service, "", false,
          "no-such-service"},
-        {forward, 1252, "four.example", AF_UNSPEC, 0, 0, platform_bad_socket_type, "", false, "80",
+        {forward, 1252, "four.example", AF_UNSPEC, 0, 0, platform::bad_socket_type, "", false, "80",
          12345},
-        {forward, 1252, "four.example", AF_UNSPEC, 0, 0, platform_try_again, "", true},
-        {forward, 1252, "caf\xE9.example", AF_UNSPEC, 0, 0, platform_try_again, "", true},
+        {forward, 1252, "four.example", AF_UNSPEC, 0, 0, platform::try_again, "", true},
+        {forward, 1252, "caf\xE9.example", AF_UNSPEC, 0, 0, platform::try_again, "", true},
         // PTR names in ACE form, of an IPv4 and an IPv6 address
         {reverse, 1252, "192.0.2.20", 0, NI_NAMEREQD, host_buffer, 0, "four.example"},
         {reverse, 1252, "192.0.2.23", 0, NI_NAMEREQD, host_buffer, 0, "caf\xE9.example"},
@@ -204,9 +204,9 @@ const std::vector<AddressCase> &address_cases() {
         {reverse, 932, "192.0.2.8", 0, NI_NAMEREQD, 109, 0, cjk_50.c_str()},
         {reverse, 932, "192.0.2.8", 0, NI_NAMEREQD, 108, IDNA_ERR_NO_ROOM, ""},
         {reverse, 1252, "192.0.2.9", 0, NI_NAMEREQD, host_buffer, IDNA_ERR_PUNYCODE_BAD_INPUT, ""},
-        {reverse, 1252, "192.0.2.99", 0, NI_NAMEREQD, host_buffer, platform_host_not_found, ""},
+        {reverse, 1252, "192.0.2.99", 0, NI_NAMEREQD, host_buffer, platform::host_not_found, ""},
         {reverse, 1252, "192.0.2.99", 0, 0, host_buffer, 0, "192.0.2.99"},
-        {reverse, 1252, "2001:db8::23", 0, NI_NAMEREQD, host_buffer, platform_try_again, "", true},
+        {reverse, 1252, "2001:db8::23", 0, NI_NAMEREQD, host_buffer, platform::try_again, "", true},
     };
     return cases;
 }
@@ -267,7 +267,7 @@ std::pair<int, std::string> name_of(const char *text, int flags, uint32_t host_s
 struct AddressLookups : testing::Test {
     static void SetUpTestSuite() {
         uint16_t granted = 0;
-        ASSERT_EQ(platform_net_startup(0x0202, granted), 0);
+        ASSERT_EQ(platform::net_startup(0x0202, granted), 0);
     }
 };
 

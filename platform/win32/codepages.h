@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Where the Windows tables of a code page and iconv's, from which the POSIX
-// build takes its own, tell different characters: the bytes that Windows
-// takes and iconv leaves undefined (most of them as the control character
-// of the byte's number, the rest as a private-use character or one that
-// iconv does not know), and the bytes of which the two tell different
+// What this build knows of the code pages beyond the system's own tables
+// (platform/posix/codepages.h is what the POSIX build knows of its own).
+// The Windows tables of some code pages and iconv's, from which the POSIX
+// build takes its tables, tell different characters: there are bytes that
+// Windows takes and iconv leaves undefined (most of them as the control
+// character of the byte's number, the rest as a private-use character or
+// one that iconv does not know), and bytes of which the two tell different
 // characters. In both the library holds to iconv's answer, so that both
 // builds take and write the same characters. The lists were made by
 // setting every byte, pair of bytes and code point of the first plane of
@@ -12,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+
+namespace idna::platform {
 
 struct codepage_differences {
     uint16_t number;
@@ -121,3 +125,5 @@ inline bool touches(const codepage_differences *differences, uint32_t code_point
     return differences != nullptr && (is_refused(*differences, code_point) ||
                                       remapped_byte_of(*differences, code_point) >= 0);
 }
+
+} // namespace idna::platform

@@ -365,7 +365,7 @@ int32_t unchanged_to_ace(const char *name, uint32_t size, std::size_t count, cha
 
 // The way to ACE label by label.
 template <typename Observer>
-[[gnu::noinline]] int32_t to_ace_by_labels(const platform_codepage &code_page, const char *name,
+[[gnu::noinline]] int32_t to_ace_by_labels(const platform::codepage &code_page, const char *name,
                                            char *out, uint32_t capacity, uint32_t &length,
                                            Observer &observer) {
     label_list list;
@@ -471,7 +471,7 @@ int32_t decode_label(const platform::codepage &code_page, std::string_view punyc
 
 // The way back label by label.
 template <bool Exact, typename Observer>
-[[gnu::noinline]] int32_t from_ace_by_labels(const platform_codepage &code_page, const char *name,
+[[gnu::noinline]] int32_t from_ace_by_labels(const platform::codepage &code_page, const char *name,
                                              char *out, uint32_t capacity, uint32_t &length,
                                              Observer &observer) {
     label_list list;
@@ -519,7 +519,7 @@ template <bool Exact, typename Observer>
 // above, on the way back one without a label that starts as the ACE prefix
 // does.
 template <typename Observer>
-int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
+int32_t to_ace(const platform::codepage &code_page, const char *name, char *out, uint32_t capacity,
                uint32_t &length, Observer &observer) {
     if (const name_scan scan = scan_name(name); !scan.high && plain_shape(name, scan)) {
         const uint32_t count = scan.labels(name);
@@ -536,8 +536,8 @@ int32_t to_ace(const platform_codepage &code_page, const char *name, char *out, 
 // Exact: a character the code page cannot write as itself fails, rather
 // than become its default character.
 template <bool Exact = false, typename Observer>
-int32_t from_ace(const platform_codepage &code_page, const char *name, char *out, uint32_t capacity,
-                 uint32_t &length, Observer &observer) {
+int32_t from_ace(const platform::codepage &code_page, const char *name, char *out,
+                 uint32_t capacity, uint32_t &length, Observer &observer) {
     // Most ACE names start with their ACE label: they skip the pass.
     if (name[0] == ace_prefix[0]) {
         return from_ace_by_labels<Exact>(code_page, name, out, capacity, length, observer);

@@ -39,7 +39,7 @@ void keep_first(std::atomic<int> &error) {
 }
 
 std::ptrdiff_t read_stdin(void *context, char *buffer, std::size_t size) {
-    const std::ptrdiff_t got = platform_read_stdin(buffer, size);
+    const std::ptrdiff_t got = platform::read_stdin(buffer, size);
     if (got < 0) {
         keep_first(static_cast<io_errors *>(context)->read);
     }
@@ -47,7 +47,7 @@ std::ptrdiff_t read_stdin(void *context, char *buffer, std::size_t size) {
 }
 
 bool write_stdout(void *context, const char *bytes, std::size_t size) {
-    if (!platform_write_stdout(bytes, size)) {
+    if (!platform::write_stdout(bytes, size)) {
         keep_first(static_cast<io_errors *>(context)->write);
         return false;
     }
@@ -88,14 +88,14 @@ unsigned default_threads() {
 } // namespace
 
 int main(int argc, char **argv) {
-    platform_untranslated_stdio();
-    platform_arguments(argc, argv);
+    platform::untranslated_stdio();
+    platform::arguments(argc, argv);
     const command_line line = parse_command_line(argc, argv);
     const conversion &how = line.how;
     const int first = line.first_operand;
 
     io_errors errors;
-    const line_io io{read_stdin, write_stdout, report, &errors, platform_stdout_is_terminal()};
+    const line_io io{read_stdin, write_stdout, report, &errors, platform::stdout_is_terminal()};
     const auto out = std::make_unique<line_writer>(io);
     // With -r the lines go through the resolver on their way to out.
     std::unique_ptr<resolver> lookups;
@@ -106,7 +106,7 @@ int main(int argc, char **argv) {
         start_lookups(how.code_page);
         lookups =
             std::make_unique<resolver>(how, *out, line.jobs != 0 ? line.jobs : default_lookups,
-                                       platform_stderr_is_terminal(), io.flush_each_line);
+                                       platform::stderr_is_terminal(), io.flush_each_line);
         sink = lookups->sink();
         work = resolver::convert;
         context = lookups.get();

@@ -588,10 +588,6 @@ inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, ui
     }
 }
 
-} // namespace
-
-namespace {
-
 // The place of a number among out + 1 places: the quotient and remainder of
 // i by d, through the reciprocal of ceil(2^32 / d) where i is small, d up
 // to 64 (c * d = 2^32 + e with e < d, and i * e < 2^32 keeps the error

@@ -621,18 +621,19 @@ static_assert([] {
     return true;
 }());
 
-template <bool flagged>
+template <bool flagged, bool roomy>
 punycode_status decode(uint32_t input_length, const char input[], uint32_t *output_length,
                        uint32_t output[], unsigned char case_flags[]) {
-    const uint32_t capacity = *output_length;
     // Each code point takes a character at least: a caller may give an
-    // output as long as the input alone, whatever the capacity says.
-    const uint32_t room = std::min(capacity, input_length);
+    // output as long as the input alone, whatever the capacity says. With
+    // that much room (roomy) the output never runs out of it.
+    const uint32_t capacity = roomy ? input_length : *output_length;
+    const uint32_t room = roomy ? input_length : std::min(capacity, input_length);
 
     // Everything before the last delimiter is copied as basic code points.
     uint32_t b = after_last_delimiter(input, input_length);
     b = b > 0 ? b - 1 : 0;
-    if (b > capacity) {
+    if (!roomy && b > capacity) {
         return PUNYCODE_BIG_OUTPUT;
     }
     uint32_t out = 0;
@@ -692,7 +693,7 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
         if (__builtin_add_overflow(n, place.quotient, &n)) {
             return PUNYCODE_OVERFLOW;
         }
-        if (out >= capacity) {
+        if (!roomy && out >= capacity) {
             return PUNYCODE_BIG_OUTPUT;
         }
         const uint32_t at = place.remainder;
@@ -750,7 +751,12 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
 
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
                                 uint32_t output[], unsigned char case_flags[]) {
+    if (*output_length >= input_length) {
+        return case_flags != nullptr
+                   ? decode<true, true>(input_length, input, output_length, output, case_flags)
+                   : decode<false, true>(input_length, input, output_length, output, case_flags);
+    }
     return case_flags != nullptr
-               ? decode<true>(input_length, input, output_length, output, case_flags)
-               : decode<false>(input_length, input, output_length, output, case_flags);
+               ? decode<true, false>(input_length, input, output_length, output, case_flags)
+               : decode<false, false>(input_length, input, output_length, output, case_flags);
 }

@@ -589,62 +589,144 @@ inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, ui
     }
 }
 
-} // namespace
+// The place of a number among out + 1 places: the quotient and remainder of
+// i by d, through the reciprocal of ceil(2^32 / d) where i is small, d up
+// to 64 (c * d = 2^32 + e with e < d, and i * e < 2^32 keeps the error
+// below the fraction that would carry).
+constexpr auto place_reciprocals = [] {
+    std::array<uint64_t, 65> table{};
+    for (uint32_t d = 1; d < table.size(); ++d) {
+        table[d] = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+    return table;
+}();
+constexpr uint32_t place_limit = uint32_t{1} << 26;
+static_assert(uint64_t{place_limit} * 63 <= uint64_t{1} << 32);
+constexpr Quotient place_of(uint32_t i, uint32_t d) {
+    if (i < place_limit && d < place_reciprocals.size()) {
+        const auto quotient = static_cast<uint32_t>(i * place_reciprocals[d] >> 32);
+        return {quotient, i - quotient * d};
+    }
+    return {i / d, i % d};
+}
+static_assert([] {
+    for (uint32_t d = 1; d <= 70; ++d) {
+        for (const uint32_t i : {0u, 1u, d - 1, d, place_limit - 1, (place_limit - 1) / d * d,
+                                 (place_limit - 1) / d * d - 1, place_limit, maxint}) {
+            const Quotient q = place_of(i, d);
+            if (q.quotient != i / d || q.remainder != i % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
 
-punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
-                                uint32_t output[], unsigned char case_flags[]) {
-    const uint32_t capacity = *output_length;
+template <bool flagged, bool roomy>
+punycode_status decode(uint32_t input_length, const char input[], uint32_t *output_length,
+                       uint32_t output[], unsigned char case_flags[]) {
     // Each code point takes a character at least: a caller may give an
-    // output as long as the input alone, whatever the capacity says.
-    const uint32_t room = std::min(capacity, input_length);
-    uint32_t n = initial_n;
-    uint64_t i = 0;
-    uint32_t bias = initial_bias;
-    uint32_t out = 0;
+    // output as long as the input alone, whatever the capacity says. With
+    // that much room (roomy) the output never runs out of it.
+    const uint32_t capacity = roomy ? input_length : *output_length;
+    const uint32_t room = roomy ? input_length : std::min(capacity, input_length);
 
     // Everything before the last delimiter is copied as basic code points.
     uint32_t b = after_last_delimiter(input, input_length);
     b = b > 0 ? b - 1 : 0;
-    if (b > capacity) {
+    if (!roomy && b > capacity) {
         return PUNYCODE_BIG_OUTPUT;
     }
-    for (uint32_t j = 0; j < b; ++j) {
-        const auto c = static_cast<unsigned char>(input[j]);
-        if (case_flags) {
+    uint32_t out = 0;
+    for (; out < b; ++out) {
+        const auto c = static_cast<unsigned char>(input[out]);
+        if (flagged) {
             case_flags[out] = is_upper(c);
         }
         if (!is_basic(c)) {
             return PUNYCODE_BAD_INPUT;
         }
-        output[out++] = c;
+        output[out] = c;
     }
 
-    for (uint32_t in = b > 0 ? b + 1 : 0; in < input_length;) {
-        const uint64_t oldi = i;
-        Read number;
-        if (oldi == 0) {
-            // The first number, at the initial bias: two digits at tmin,
-            // then tmax; nothing overflows before the tail.
-            static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
-            const uint32_t d0 = decode_digit(input[in++]);
-            if (d0 >= base) {
+    uint32_t in = b > 0 ? b + 1 : 0;
+    if (in == input_length) {
+        *output_length = out;
+        return PUNYCODE_SUCCESS;
+    }
+    uint32_t n = initial_n;
+    uint32_t bias = initial_bias;
+    uint64_t oldi = 0;
+    Read number;
+    {
+        // The first number, at the initial bias: two digits at tmin, then
+        // tmax; nothing overflows before the tail.
+        static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
+        const uint32_t d0 = decode_digit(input[in++]);
+        if (d0 >= base) {
+            return PUNYCODE_BAD_INPUT;
+        }
+        if (d0 < tmin) {
+            number = {PUNYCODE_SUCCESS, in, d0};
+        } else if (in >= input_length) {
+            return PUNYCODE_BAD_INPUT;
+        } else {
+            const uint32_t d1 = decode_digit(input[in++]);
+            if (d1 >= base) {
                 return PUNYCODE_BAD_INPUT;
             }
-            if (d0 < tmin) {
-                number = {PUNYCODE_SUCCESS, in, d0};
-            } else if (in >= input_length) {
-                return PUNYCODE_BAD_INPUT;
-            } else {
-                const uint32_t d1 = decode_digit(input[in++]);
-                if (d1 >= base) {
-                    return PUNYCODE_BAD_INPUT;
-                }
-                number = d1 < tmin
-                             ? Read{PUNYCODE_SUCCESS, in, d0 + uint64_t{d1} * (base - tmin)}
-                             : read_tail(input, input_length, in, d0 + uint64_t{d1} * (base - tmin),
-                                         (base - tmin) * (base - tmin));
+            number = d1 < tmin
+                         ? Read{PUNYCODE_SUCCESS, in, d0 + uint64_t{d1} * (base - tmin)}
+                         : read_tail(input, input_length, in, d0 + uint64_t{d1} * (base - tmin),
+                                     (base - tmin) * (base - tmin));
+        }
+    }
+    for (;;) {
+        if (number.status != PUNYCODE_SUCCESS) {
+            return number.status;
+        }
+        in = number.in;
+        const auto i = static_cast<uint32_t>(number.i);
+        if (in < input_length) { // the bias after the last number is of no use
+            bias = adapt(static_cast<uint32_t>(i - oldi), out + 1, oldi == 0);
+        }
+        const Quotient place = place_of(i, out + 1);
+        if (__builtin_add_overflow(n, place.quotient, &n)) {
+            return PUNYCODE_OVERFLOW;
+        }
+        if (!roomy && out >= capacity) {
+            return PUNYCODE_BIG_OUTPUT;
+        }
+        const uint32_t at = place.remainder;
+
+        // The moves are short. The code points move as a fixed window where
+        // the room allows, which costs less than a loop whose length cannot
+        // be foreseen; the window may carry unused values from past out
+        // along. The flags, wanted for traces only, move in a loop.
+        if (flagged) {
+            for (uint32_t j = out; j > at; --j) {
+                case_flags[j] = case_flags[j - 1];
             }
-        } else if (bias < base) {
+            case_flags[at] = is_upper(static_cast<unsigned char>(input[in - 1]));
+        }
+        if (out - at <= window && room - at > window) {
+            uint32_t moved[window];
+            std::memcpy(moved, output + at, sizeof moved);
+            std::memcpy(output + at + 1, moved, sizeof moved);
+        } else {
+            for (uint32_t j = out; j > at; --j) {
+                output[j] = output[j - 1];
+            }
+        }
+        output[at] = n;
+        ++out;
+        if (in >= input_length) {
+            break;
+        }
+
+        // A later number from one past the insertion.
+        oldi = at + 1;
+        if (bias < base) {
             // The first digit's threshold is threshold(base, bias), every
             // later one tmax.
             const uint32_t t = base - bias < tmax ? base - bias : tmax;
@@ -661,47 +743,21 @@ punycode_status punycode_decode(uint32_t input_length, const char input[], uint3
         } else {
             number = read_general(input, input_length, in, oldi, bias);
         }
-        if (number.status != PUNYCODE_SUCCESS) {
-            return number.status;
-        }
-        in = number.in;
-        i = number.i;
-
-        if (in < input_length) { // the bias after the last number is of no use
-            bias = adapt(static_cast<uint32_t>(i - oldi), out + 1, oldi == 0);
-        }
-        const Quotient place = divide(static_cast<uint32_t>(i), out + 1);
-        if (__builtin_add_overflow(n, place.quotient, &n)) {
-            return PUNYCODE_OVERFLOW;
-        }
-        i = place.remainder;
-        if (out >= capacity) {
-            return PUNYCODE_BIG_OUTPUT;
-        }
-
-        // The moves are short. The code points move as a fixed window where
-        // the room allows, which costs less than a loop whose length cannot
-        // be foreseen; the window may carry unused values from past out
-        // along. The flags, wanted for traces only, move in a loop.
-        if (case_flags) {
-            for (uint32_t j = out; j > i; --j) {
-                case_flags[j] = case_flags[j - 1];
-            }
-            case_flags[i] = is_upper(static_cast<unsigned char>(input[in - 1]));
-        }
-        if (out - i <= window && room - i > window) {
-            uint32_t moved[window];
-            std::memcpy(moved, output + i, sizeof moved);
-            std::memcpy(output + i + 1, moved, sizeof moved);
-        } else {
-            for (uint32_t j = out; j > i; --j) {
-                output[j] = output[j - 1];
-            }
-        }
-        output[i++] = n;
-        ++out;
     }
-
     *output_length = out;
     return PUNYCODE_SUCCESS;
+}
+
+} // namespace
+
+punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
+                                uint32_t output[], unsigned char case_flags[]) {
+    if (*output_length >= input_length) {
+        return case_flags != nullptr
+                   ? decode<true, true>(input_length, input, output_length, output, case_flags)
+                   : decode<false, true>(input_length, input, output_length, output, case_flags);
+    }
+    return case_flags != nullptr
+               ? decode<true, false>(input_length, input, output_length, output, case_flags)
+               : decode<false, false>(input_length, input, output_length, output, case_flags);
 }

@@ -14,8 +14,10 @@ namespace {
 // Bytes read at once, as run_line_loop reads them.
 constexpr std::size_t chunk = 65536;
 
-// Input lines and, once worked on, their output lines.
-struct block {
+// Input lines and, once worked on, their output lines. Each block has
+// cache lines of its own: a thread appends to one block's output while
+// others append to the next one's.
+struct alignas(64) block {
     enum class state { free, filled, working, done };
 
     // Whole lines, each with its LF but the last line of the input; or, for

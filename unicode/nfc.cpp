@@ -235,6 +235,10 @@ bool normalize_segment(const char32_t *text, std::size_t start, std::size_t end,
 bool is_nfc_quick(std::span<const char32_t> text) {
     uint8_t previous = 0;
     for (const char32_t c : text) {
+        if (c < 0x80) {
+            previous = 0;
+            continue;
+        }
         const properties &p = properties_of(c);
         if ((p.flags & nfc_not_yes) != 0 || (p.ccc != 0 && p.ccc < previous)) {
             return false;

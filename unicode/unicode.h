@@ -13,6 +13,9 @@
 
 namespace idna::unicode {
 
+// Beyond max_code_point every accessor answers as for an unlisted code point
+// of the whole range (the files' first @missing values: combining class 0,
+// bidi class L, joining type U, no mark, script Unknown).
 inline constexpr char32_t max_code_point = 0x10FFFF;
 
 // A code point's status in IdnaMappingTable.txt.

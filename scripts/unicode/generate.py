@@ -594,9 +594,9 @@ def scripts_header(source, names):
 
 def tables_header(source, tables, longest, properties, pool, compositions_count, seconds,
                   scripts, script_pool, zeros):
-    def fields(prefix, spec):
+    def fields(prefix, widths):
         return "".join(f"inline constexpr unsigned {prefix}{name}_bits = {bits};\n"
-                       for name, bits in spec)
+                       for name, bits in widths)
     declarations = "".join(table.declarations() for table in tables)
     lookups = "\n".join(table.lookup() for table in tables)
     return f"""{banner(source, "The Unicode tables, for the accessors (unicode/data.cpp, unicode/nfc.cpp).")}#pragma once

@@ -4,7 +4,7 @@
 // with the other options, both ways.
 #include "idna.h"
 #include "punycode.h"
-#include "support/conversions.h"
+#include "support/conversions_ex.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,8 @@ using test::untouched;
 
 test::ResultR run_ex(bool to_ace, uint32_t code_page, uint32_t options, const std::string &name,
                      uint32_t capacity = 512, bool in_place = false) {
-    std::string buffer = in_place ? name : std::string();
-    buffer.resize(std::max<std::size_t>(capacity, in_place ? name.size() + 1 : 1));
-    uint32_t length = untouched;
-    const auto convert = to_ace ? IDNA_convert_to_ACE_ex : IDNA_convert_from_ACE_ex;
-    const int32_t error = convert(code_page, options, in_place ? buffer.data() : name.c_str(),
-                                  buffer.data(), capacity, &length);
-    if (error != IDNA_ERR_OK) {
-        EXPECT_EQ(length, untouched) << "a failure set the length";
-        return {error, "", length};
-    }
-    return {error, buffer.c_str(), length};
+    return test::run_ex(to_ace ? IDNA_convert_to_ACE_ex : IDNA_convert_from_ACE_ex, code_page,
+                        options, name, capacity, in_place);
 }
 
 // The ACE form of a label of these code points, valid Punycode whatever

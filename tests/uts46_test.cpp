@@ -5,7 +5,7 @@
 // that can write it, in place and apart.
 #include "idna.h"
 #include "platform/platform.h"
-#include "support/conversions.h"
+#include "support/conversions_ex.h"
 #include "unicode/unicode.h"
 #include "unicode/uts46.h"
 
@@ -35,57 +35,12 @@ struct Case {
     const char *to_unicode;
 };
 
-// The code points of UTF-8 text (the tables are well-formed).
-std::vector<uint32_t> code_points_of(const std::string &utf8) {
-    std::vector<uint32_t> code_points;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        uint32_t c = size == 1 ? lead : lead & (0x3Fu >> (size - 1));
-        for (std::size_t k = 1; k < size; ++k) {
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        code_points.push_back(c);
-        i += size;
-    }
-    return code_points;
-}
+using test::code_points_of;
+using test::in_code_page;
 
-// UTF-8 text in the code page, or false when the code page lacks one of its
-// characters.
-bool in_code_page(uint32_t number, const std::string &utf8, std::string &text) {
-    platform::codepage code_page{};
-    if (!platform::codepage_get(number, code_page)) {
-        return false;
-    }
-    const std::vector<uint32_t> code_points = code_points_of(utf8);
-    std::string out(code_points.size() * platform::max_character_size + 8, '\0');
-    std::size_t written = 0;
-    const uint32_t done = platform::from_code_points_exact(
-        code_page, code_points.data(), static_cast<uint32_t>(code_points.size()), out.data(),
-        out.size() - platform::max_character_size, nullptr, written);
-    if (done != code_points.size()) {
-        return false;
-    }
-    text.assign(out.data(), written);
-    return true;
-}
-
-using convert_ex = int32_t (*)(uint32_t, uint32_t, const char *, char *, uint32_t, uint32_t *);
-
-test::ResultR run_ex(convert_ex convert, uint32_t code_page, uint32_t options,
+test::ResultR run_ex(test::convert_ex convert, uint32_t code_page, uint32_t options,
                      const std::string &name, uint32_t capacity = 1024, bool in_place = false) {
-    std::string buffer = in_place ? name : std::string();
-    buffer.resize(std::max<std::size_t>(capacity, in_place ? name.size() + 1 : 1));
-    uint32_t length = test::untouched;
-    const int32_t error = convert(code_page, options, in_place ? buffer.data() : name.c_str(),
-                                  buffer.data(), capacity, &length);
-    if (error != IDNA_ERR_OK) {
-        EXPECT_EQ(length, test::untouched) << "a failure set the length";
-        return {error, "", length};
-    }
-    EXPECT_EQ(std::string(buffer.c_str()).size(), length);
-    return {error, buffer.c_str(), length};
+    return test::run_ex(convert, code_page, options, name, capacity, in_place);
 }
 
 const uint32_t code_pages[] = {65001, 1252, 932, 1256};
@@ -380,7 +335,7 @@ TEST(Uts46, CapacityIsExact) {
     struct {
         const char *name;
         uint32_t options;
-        convert_ex convert;
+        test::convert_ex convert;
         const char *result;
     } cases[] = {
         {"B\xdc"

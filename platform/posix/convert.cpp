@@ -615,6 +615,28 @@ uint32_t encode_all(const uint32_t *code_points, uint32_t count, char *out, std:
     return done;
 }
 
+// Code points into UTF-8. Exact: a code point that is no scalar value
+// stops the conversion (every other one is itself, its bytes need no round
+// trip); else it is written as utf8_encode writes it.
+template <bool Exact>
+uint32_t encode_utf8(const uint32_t *code_points, uint32_t count, char *out, std::size_t limit,
+                     uint8_t *sizes, std::size_t &written) {
+    return encode_all(
+        code_points, count, out, limit, sizes, written,
+        [](uint32_t code_point) { return code_point < 0x80 ? static_cast<int>(code_point) : -1; },
+        [](uint32_t code_point, char *at) {
+            if (code_point < 0x80) {
+                *at = static_cast<char>(code_point);
+                return std::size_t{1};
+            }
+            if (Exact && !is_scalar_value(code_point)) {
+                set_last_error(error_no_unicode_translation);
+                return std::size_t{0};
+            }
+            return utf8_encode(code_point, at);
+        });
+}
+
 } // namespace
 
 uint32_t to_code_points(const codepage &code_page, const char *bytes, std::size_t length,
@@ -679,18 +701,7 @@ uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points
     const codepage_state &state = state_of(*entry);
     switch (state.route) {
     case codepage_route::utf8:
-        return encode_all(
-            code_points, count, out, limit, sizes, written,
-            [](uint32_t code_point) {
-                return code_point < 0x80 ? static_cast<int>(code_point) : -1;
-            },
-            [](uint32_t code_point, char *at) {
-                if (code_point < 0x80) {
-                    *at = static_cast<char>(code_point);
-                    return std::size_t{1};
-                }
-                return utf8_encode(code_point, at);
-            });
+        return encode_utf8<false>(code_points, count, out, limit, sizes, written);
     case codepage_route::byte_table:
         return encode_all(
             code_points, count, out, limit, sizes, written,
@@ -751,23 +762,7 @@ uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_
     };
     switch (state.route) {
     case codepage_route::utf8:
-        // Every scalar value is itself, and its bytes need no round trip.
-        return encode_all(
-            code_points, count, out, limit, sizes, written,
-            [](uint32_t code_point) {
-                return code_point < 0x80 ? static_cast<int>(code_point) : -1;
-            },
-            [](uint32_t code_point, char *at) {
-                if (code_point < 0x80) {
-                    *at = static_cast<char>(code_point);
-                    return std::size_t{1};
-                }
-                if (!is_scalar_value(code_point)) {
-                    set_last_error(error_no_unicode_translation);
-                    return std::size_t{0};
-                }
-                return utf8_encode(code_point, at);
-            });
+        return encode_utf8<true>(code_points, count, out, limit, sizes, written);
     case codepage_route::byte_table:
         return encode_all(
             code_points, count, out, limit, sizes, written,

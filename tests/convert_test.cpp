@@ -3,7 +3,7 @@
 // capacities and failures.
 #include "idna/internal.h"
 #include "punycode.h"
-#include "support/conversions.h"
+#include "support/conversions_ex.h"
 #include "support/guarded_buffer.h"
 #include "support/trace_capture.h"
 
@@ -342,16 +342,7 @@ TEST(Faults, NamesAreRefusedRatherThanCut) {
     EXPECT_EQ(to_ace(std::string(255, 'a') + ".b", 1024).ok, 1);
 }
 
-// The ACE form of a label of these code points; basic ones pass as they
-// are, control characters included.
-std::string ace_of(const std::vector<uint32_t> &code_points) {
-    char text[256];
-    uint32_t length = sizeof text;
-    EXPECT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
-                              nullptr, &length, text),
-              PUNYCODE_SUCCESS);
-    return "xn--" + std::string(text, length);
-}
+using test::ace_of;
 
 // The ACE form of count copies of one Chinese character (two bytes in GBK).
 std::string repeated_ace(std::size_t count) {

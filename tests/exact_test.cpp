@@ -21,16 +21,7 @@ test::ResultR run_ex(bool to_ace, uint32_t code_page, uint32_t options, const st
                         options, name, capacity, in_place);
 }
 
-// The ACE form of a label of these code points, valid Punycode whatever
-// they are.
-std::string ace_of(const std::vector<uint32_t> &code_points) {
-    char text[256];
-    uint32_t length = sizeof text;
-    EXPECT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
-                              nullptr, &length, text),
-              PUNYCODE_SUCCESS);
-    return "xn--" + std::string(text, length);
-}
+using test::ace_of;
 
 // From ACE: what the conversion without options writes, with its
 // replacement characters, and what IDNA_EXACT makes of it.

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What the tests of the conversions with options share: UTF-8 text in a
-// code page, and a call of either conversion into a buffer of its own.
+// What the tests of the conversions share beyond the plain calls: UTF-8
+// text in a code page, the ACE form of any code points, and a call of a
+// conversion with options into a buffer of its own.
 #pragma once
 
+#include "conversions.h"
 #include "idna.h"
 #include "platform/platform.h"
-#include "conversions.h"
+#include "punycode.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,17 @@ inline bool in_code_page(uint32_t number, const std::string &utf8, std::string &
     }
     text.assign(out.data(), written);
     return true;
+}
+
+// The ACE form of a label of these code points: valid Punycode whatever
+// they are, basic ones passing as they are, control characters included.
+inline std::string ace_of(const std::vector<uint32_t> &code_points) {
+    char text[256];
+    uint32_t length = sizeof text;
+    EXPECT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
+                              nullptr, &length, text),
+              PUNYCODE_SUCCESS);
+    return "xn--" + std::string(text, length);
 }
 
 using convert_ex = int32_t (*)(uint32_t, uint32_t, const char *, char *, uint32_t, uint32_t *);

@@ -5,6 +5,7 @@
 #include "display.h"
 #include "exact_writer.h"
 #include "internal.h"
+#include "plain.h"
 
 #include "unicode/uts46.h"
 
@@ -72,14 +73,11 @@ bool has_empty_label(const idna::uts46::processed &processed) {
 // path; apart, so that its working storage is set up only for them.
 [[gnu::noinline]] int32_t convert_uts46(const platform::codepage &code_page,
                                         const idna::uts46::settings &settings, bool safe_display,
-                                        const char *name, char *out, uint32_t capacity,
-                                        uint32_t &length, direction way) {
+                                        const char *name, std::size_t size, bool ascii, char *out,
+                                        uint32_t capacity, uint32_t &length, direction way) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
-    const std::size_t size = std::strlen(name);
-    if (platform::codepage_is_ascii(code_page) && std::all_of(name, name + size, [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        })) {
+    if (ascii) {
         // ACE labels, most likely: the bytes are the code points.
         error = idna::uts46::process_ascii({name, size}, settings, processed);
     } else {
@@ -139,18 +137,50 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
-    const idna::uts46::settings settings = idna::uts46::settings_of(options);
     const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
-    // With IDNA_SAFE_DISPLAY a label's fault is not the call's: such a name
-    // goes the whole way.
-    int32_t error = IDNA_ERR_OK;
-    if (platform::codepage_is_ascii(converter) &&
-        idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity, *length,
-                                 error) &&
-        (!safe_display || error == IDNA_ERR_OK)) {
-        return error;
+    if (!platform::codepage_is_ascii(converter)) {
+        const idna::uts46::settings settings = idna::uts46::settings_of(options);
+        return convert_uts46(converter, settings, safe_display, name, std::strlen(name), false, out,
+                             capacity, *length, way);
     }
-    return convert_uts46(converter, settings, safe_display, name, out, capacity, *length, way);
+    // Where the bytes below 0x80 are ASCII: a short name that needs nothing
+    // is copied as it is; a name of those bytes that needs no more than
+    // lower case takes the short way (but with IDNA_SAFE_DISPLAY one with a
+    // fault of a label, which keeps that label); the others the whole way.
+    const idna::core::short_scan scan = idna::core::scan_short(name);
+    if (scan.settled) {
+        if (scan.length >= capacity) {
+            return IDNA_ERR_NO_ROOM;
+        }
+        if (out != name) {
+            std::memcpy(out, name, scan.length + 1);
+        }
+        *length = scan.length;
+        return IDNA_ERR_OK;
+    }
+    const idna::uts46::settings settings = idna::uts46::settings_of(options);
+    bool ascii = false;
+    if (!scan.judged || !scan.high) {
+        int32_t error = IDNA_ERR_OK;
+        switch (idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity,
+                                         *length, error)) {
+        case idna::uts46::plain::done:
+            if (!safe_display || error == IDNA_ERR_OK) {
+                return error;
+            }
+            ascii = true;
+            break;
+        case idna::uts46::plain::ace_label:
+            ascii = std::all_of(name, name + std::strlen(name),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            break;
+        case idna::uts46::plain::high_byte:
+            break;
+        }
+    }
+    const std::size_t size = scan.judged ? scan.length : std::strlen(name);
+    return convert_uts46(converter, settings, safe_display, name, size, ascii, out, capacity,
+                         *length, way);
 }
 
 } // namespace

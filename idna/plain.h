@@ -127,6 +127,92 @@ scan_name_sse2(const char *name) {
 }
 #endif
 
+// ---- Short names under UTS #46 processing --------------------------------
+//
+// A name that UTS #46 processing leaves as it is, whatever the settings, is
+// settled: small letters, digits, hyphens and dots only, no empty label but
+// a final root label, and no label that starts with an 'x' (as the ACE
+// prefix does), starts or ends with a hyphen, or has hyphens in its third
+// and fourth places. Such a name is its own ACE form and its own Unicode
+// form in any code page whose bytes below 0x80 are ASCII. Most names are
+// short, and one of fewer than 32 bytes is judged in one step, the 32
+// bytes from its first read where that stays within its page.
+inline constexpr std::size_t short_limit = 31;
+
+struct short_scan {
+    bool judged = false;  // a name of at most short_limit bytes, judged
+    bool settled = false; // and settled; else, where judged:
+    bool high = false;    // a byte of 0x80 or above in it
+    uint32_t length = 0;  // its bytes before the NUL
+};
+
+// The bits of a name's bytes: bit i for byte i, below the NUL.
+template <typename Bits> short_scan judge_short(Bits bits, uint32_t nul) {
+    short_scan scan;
+    if (nul == 0) {
+        return scan; // longer
+    }
+    scan.judged = true;
+    scan.length = static_cast<uint32_t>(std::countr_zero(nul));
+    const uint32_t end = nul & -nul;
+    const uint32_t before = end - 1;
+    const uint32_t dots = bits.dots & before;
+    const uint32_t hyphens = bits.hyphens & before;
+    const uint32_t starts = (1u | dots << 1) & (before | end);
+    scan.high = (bits.high & before) != 0;
+    const uint32_t faults = (before & ~(bits.letters_digits | dots | hyphens)) |
+                            (starts & (dots | hyphens | bits.x)) | ((hyphens << 1) & (dots | end)) |
+                            ((starts << 3) & (hyphens << 1) & hyphens);
+    scan.settled = faults == 0 && scan.length > 0;
+    return scan;
+}
+
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline short_scan
+scan_short(const char *name) {
+    constexpr std::size_t page = 4096;
+    if ((reinterpret_cast<uintptr_t>(name) & (page - 1)) > page - 32) {
+        return {};
+    }
+    const auto equal = [](__m128i bytes, char c) {
+        return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
+    };
+    // Signed comparisons: the bytes of 0x80 and above are below both ends.
+    const auto within = [](__m128i bytes, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    const auto bits_of = [](__m128i low, __m128i high) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+               static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+    };
+    const auto letters_digits = [&](__m128i bytes) {
+        return _mm_or_si128(within(bytes, 'a', 'z'), within(bytes, '0', '9'));
+    };
+    struct {
+        uint32_t letters_digits, dots, hyphens, x, high;
+    } bits{};
+    // The second block only for a name that goes on into it.
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+    uint32_t nul = static_cast<uint32_t>(_mm_movemask_epi8(equal(first, '\0')));
+    __m128i second = _mm_set1_epi8('a');
+    if (nul == 0) {
+        second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + 16));
+        nul = static_cast<uint32_t>(_mm_movemask_epi8(equal(second, '\0'))) << 16;
+    }
+    bits.letters_digits = bits_of(letters_digits(first), letters_digits(second));
+    bits.dots = bits_of(equal(first, '.'), equal(second, '.'));
+    bits.hyphens = bits_of(equal(first, '-'), equal(second, '-'));
+    bits.x = bits_of(equal(first, 'x'), equal(second, 'x'));
+    bits.high = bits_of(first, second);
+    return judge_short(bits, nul);
+}
+#else
+inline short_scan scan_short(const char *) {
+    return {};
+}
+#endif
+
 inline name_scan scan_name(const char *name) {
 #if defined(__SSE2__)
     return scan_name_sse2(name);

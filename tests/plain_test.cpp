@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -223,6 +224,94 @@ TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
                 EXPECT_EQ(length, 12345u);
             }
         }
+    }
+}
+
+// ---- Short names under UTS #46 processing ---------------------------------
+
+// A name that no step of the processing changes or refuses, label by
+// label, as the reference.
+bool settled_of(const std::string &name) {
+    if (name.empty() ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-.") != std::string::npos) {
+        return false;
+    }
+    for (std::size_t start = 0; start < name.size();) {
+        const std::size_t dot = std::min(name.find('.', start), name.size());
+        const std::string label = name.substr(start, dot - start);
+        if (label.empty() || label[0] == 'x' || label[0] == '-' || label.back() == '-' ||
+            (label.size() >= 4 && label.compare(2, 2, "--") == 0)) {
+            return false;
+        }
+        start = dot + 1;
+    }
+    return true;
+}
+
+// Names of the bytes that matter, each at every place within 32 bytes,
+// among bytes the pass must not count; judged up to the limit alone.
+TEST(ShortScan, EveryNameAndPlace) {
+    std::vector<std::string> names = {"a",         "a.",   ".",    "",      "a..b",    "-a",
+                                      "a-",        "a-.b", "a.-b", "a-b.c", "ab--c",   "abc--d",
+                                      "a.b--",     "xa",   "a.xb", "ax.b",  "A.b",     "a_b",
+                                      "b\xC3\xBC", "0.9",  "a.b.", "a.b..", "a.ab--c", "\x80"};
+    for (const std::size_t length :
+         {std::size_t{15}, std::size_t{16}, std::size_t{31}, std::size_t{32}}) {
+        names.push_back(std::string(length, 'a'));
+        names.push_back(std::string(length - 1, 'a') + ".");
+        names.push_back(std::string(length - 1, 'a') + "-");
+    }
+    for (std::size_t length = 0; length < 28; ++length) {
+        for (const char *last : {".-a", ".a-", "-.b", ".ab--c", ".xb", "..b", "\xFC"}) {
+            names.push_back(std::string(length, 'a') + last);
+        }
+    }
+    uint32_t seed = 46;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    const char alphabet[] = "ab9-.x.A_\x80";
+    for (int round = 0; round < 3000; ++round) {
+        std::string name;
+        for (uint32_t j = next(34); j > 0; --j) {
+            name += alphabet[next(next(3) == 0 ? sizeof alphabet - 1 : 6)];
+        }
+        names.push_back(name);
+    }
+    alignas(32) char buffer[32 + 64 + 32];
+    std::size_t settled = 0;
+    for (const std::string &name : names) {
+        const bool short_name = name.size() <= idna::core::short_limit;
+        const bool expected = short_name && settled_of(name);
+        settled += expected ? 1 : 0;
+        const bool high = name.find_first_of("\x80\xC3\xBC\xFC") != std::string::npos;
+        for (uint32_t place = 0; place < 32; ++place) {
+            std::memset(buffer, 'a', sizeof buffer);
+            std::memcpy(buffer + place, name.c_str(), name.size() + 1);
+            std::memcpy(buffer + place + name.size() + 1, "--.x\x80", 5);
+            SCOPED_TRACE(testing::Message() << "\"" << name << "\" at " << place);
+            const idna::core::short_scan scan = idna::core::scan_short(buffer + place);
+#if defined(__SSE2__)
+            ASSERT_EQ(scan.judged, short_name);
+#endif
+            EXPECT_EQ(scan.settled, expected);
+            if (scan.judged) {
+                EXPECT_EQ(scan.length, name.size());
+                EXPECT_EQ(scan.high, high);
+            }
+        }
+    }
+    EXPECT_GT(settled, 100u); // the random names reach both answers
+}
+
+// Near the end of a page the pass does not read on, and leaves the name to
+// the byte by byte way.
+TEST(ShortScan, NameAtTheEndOfAPage) {
+    for (const std::string &name : {std::string("a.b"), std::string(20, 'a')}) {
+        test::GuardedBuffer buffer(name.size() + 1);
+        std::memcpy(buffer.data, name.c_str(), name.size() + 1);
+        EXPECT_FALSE(idna::core::scan_short(buffer.data).judged) << name;
     }
 }
 

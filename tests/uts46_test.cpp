@@ -4,6 +4,7 @@
 // bidi rules), each run in UTF-8 and in the code pages 1252, 932 and 1256
 // that can write it, in place and apart.
 #include "idna.h"
+#include "idna/plain.h"
 #include "platform/platform.h"
 #include "support/conversions_ex.h"
 #include "unicode/unicode.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -493,30 +495,40 @@ TEST(Uts46, AsciiCodePagesAreAscii) {
 }
 
 // The shortcut for plain ASCII names gives what the whole processing
-// gives, error or result, in each setting and direction.
+// gives, error or result, in each setting and direction, wherever the name
+// lies in memory: it passes over the small letters, digits and hyphens
+// sixteen bytes at a time where it can, from aligned blocks.
 TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
     const std::string l64(64, 'a');
     const std::string long_name = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
                                   std::string(63, 'c') + "." + std::string(63, 'd');
-    const std::string names[] = {"example.com",
-                                 "EXAMPLE.Com.",
-                                 "a_b.c",
-                                 "a b",
-                                 "-a.b",
-                                 "a-.b",
-                                 "ab--c.d",
-                                 "a..b",
-                                 ".",
-                                 "",
-                                 "a.",
-                                 "..",
-                                 l64,
-                                 long_name,
-                                 long_name + ".",
-                                 "a\x01",
-                                 "a.-b_.c--d",
-                                 "(1)",
-                                 "A.B.C.D.E.F.G.H.I.J"};
+    std::vector<std::string> names = {"example.com",
+                                      "EXAMPLE.Com.",
+                                      "a_b.c",
+                                      "a b",
+                                      "-a.b",
+                                      "a-.b",
+                                      "ab--c.d",
+                                      "a..b",
+                                      ".",
+                                      "",
+                                      "a.",
+                                      "..",
+                                      l64,
+                                      long_name,
+                                      long_name + ".",
+                                      "a\x01",
+                                      "a.-b_.c--d",
+                                      "(1)",
+                                      "A.B.C.D.E.F.G.H.I.J"};
+    // Labels of every length before the bytes that matter, so that those
+    // fall at every place in a block and across a block's end.
+    for (std::size_t length = 1; length < 34; length += 3) {
+        for (const char *last : {".-a", "-.b", ".ab--c", "..b", "Q.b", "_", "\x7F", "."}) {
+            names.push_back(std::string(length, 'k') + "7-" + last);
+        }
+    }
+    alignas(16) char buffer[16 + 300];
     for (const uint32_t options : {standard, url, bare, transitional,
                                    IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
         const idna::uts46::settings settings = idna::uts46::settings_of(options);
@@ -524,11 +536,6 @@ TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
             for (const bool to_ace : {true, false}) {
                 SCOPED_TRACE(testing::Message() << "\"" << name << "\" options 0x" << std::hex
                                                 << options << " to ACE " << to_ace);
-                char plain[512] = {};
-                uint32_t plain_length = 0;
-                int32_t plain_error = -1;
-                ASSERT_TRUE(idna::uts46::plain_ascii(name.c_str(), settings, to_ace, plain,
-                                                     sizeof plain, plain_length, plain_error));
                 const std::vector<char32_t> code_points(name.begin(), name.end());
                 idna::uts46::processed processed;
                 int32_t error = idna::uts46::process(code_points, settings, processed);
@@ -543,22 +550,87 @@ TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
                     }
                     length = static_cast<uint32_t>(processed.size);
                 }
-                EXPECT_EQ(plain_error, error);
-                if (error == IDNA_ERR_OK) {
-                    EXPECT_EQ(std::string(plain, plain_length), std::string(whole, length));
+                for (std::size_t place = 0; place < 16; ++place) {
+                    // Bytes the pass must not take for the name's around it.
+                    std::memset(buffer, '.', sizeof buffer);
+                    std::memcpy(buffer + place, name.c_str(), name.size() + 1);
+                    buffer[place + name.size() + 1] = 'A';
+                    char plain[512] = {};
+                    uint32_t plain_length = 0;
+                    int32_t plain_error = -1;
+                    ASSERT_EQ(idna::uts46::plain_ascii(buffer + place, settings, to_ace, plain,
+                                                       sizeof plain, plain_length, plain_error),
+                              idna::uts46::plain::done)
+                        << place;
+                    EXPECT_EQ(plain_error, error) << place;
+                    if (error == IDNA_ERR_OK) {
+                        EXPECT_EQ(std::string(plain, plain_length), std::string(whole, length))
+                            << place;
+                    }
                 }
             }
         }
     }
     // Not plain: these go the whole way.
-    for (const char *name : {"xn--bcher-kva.example", "XN--a.b", "b\xc3\xbc"}) {
+    const struct {
+        const char *name;
+        idna::uts46::plain met;
+    } others[] = {{"xn--bcher-kva.example", idna::uts46::plain::ace_label},
+                  {"a.XN--a.b", idna::uts46::plain::ace_label},
+                  {"b\xc3\xbc", idna::uts46::plain::high_byte},
+                  {"abcdefghijklmnopqrstuvwxyz-0123456789.b\x80", idna::uts46::plain::high_byte}};
+    for (const auto &other : others) {
         char out[64];
         uint32_t length = 0;
         int32_t error = 0;
-        EXPECT_FALSE(idna::uts46::plain_ascii(name, idna::uts46::settings_of(standard), true, out,
-                                              sizeof out, length, error))
-            << name;
+        EXPECT_EQ(idna::uts46::plain_ascii(other.name, idna::uts46::settings_of(standard), true,
+                                           out, sizeof out, length, error),
+                  other.met)
+            << other.name;
     }
+}
+
+// A name that the pass over short names calls settled is, in every setting
+// and both ways, what the whole processing makes of it.
+TEST(Uts46, SettledNamesAsTheWholeProcessing) {
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::size_t settled = 0;
+    alignas(64) char buffer[64];
+    for (int round = 0; round < 4000; ++round) {
+        std::string name;
+        for (uint32_t j = next(32); j > 0; --j) {
+            name += "ab7-.x"[next(round % 2 == 0 ? 4 : 6)];
+        }
+        std::memcpy(buffer, name.c_str(), name.size() + 1);
+        if (!idna::core::scan_short(buffer).settled) {
+            continue;
+        }
+        ++settled;
+        const std::vector<char32_t> code_points(name.begin(), name.end());
+        for (const uint32_t options : {standard, url, bare, transitional,
+                                       IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+            SCOPED_TRACE(testing::Message()
+                         << "\"" << name << "\" options 0x" << std::hex << options);
+            const idna::uts46::settings settings = idna::uts46::settings_of(options);
+            idna::uts46::processed processed;
+            ASSERT_EQ(idna::uts46::process(code_points, settings, processed), IDNA_ERR_OK);
+            EXPECT_EQ(std::u32string(processed.text, processed.size),
+                      std::u32string(code_points.begin(), code_points.end()));
+            char ace[64];
+            uint32_t length = 0;
+            ASSERT_EQ(
+                idna::uts46::to_ascii(processed.code_points(), settings, ace, sizeof ace, length),
+                IDNA_ERR_OK);
+            EXPECT_EQ(std::string(ace, length), name);
+        }
+    }
+#if defined(__SSE2__)
+    EXPECT_GT(settled, 300u);
+#endif
 }
 
 } // namespace

@@ -632,8 +632,8 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     return IDNA_ERR_OK;
 }
 
-bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
-                 uint32_t capacity, uint32_t &length, int32_t &error) {
+plain plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
+                  uint32_t capacity, uint32_t &length, int32_t &error) {
     // One pass over the bytes: most are of no kind (small letters, digits,
     // hyphens) and cost a load and a test; the others are noted, and each
     // label is looked at where it ends. The errors are then given in the
@@ -651,7 +651,7 @@ bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *
                name[at + 3] == '-';
     };
     if (ace_label_at(0)) {
-        return false;
+        return plain::ace_label;
     }
     for (;; ++size) {
         const auto byte = static_cast<unsigned char>(name[size]);
@@ -661,7 +661,7 @@ bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *
         }
         if ((kind & kind_end) == 0) {
             if ((kind & kind_high) != 0) {
-                return false;
+                return plain::high_byte;
             }
             kinds |= kind;
             continue;
@@ -684,13 +684,13 @@ bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *
         }
         label_start = size + 1;
         if (ace_label_at(label_start)) {
-            return false;
+            return plain::ace_label;
         }
     }
     too_long |= name_length > max_dns_name;
     if (size > max_input) {
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
-        return true;
+        return plain::done;
     }
     error = (kinds & kind_control) != 0                        ? IDNA_ERR_CONTROL_CHARACTER
             : settings.std3_rules && (kinds & kind_std3) != 0  ? IDNA_ERR_DISALLOWED
@@ -699,11 +699,11 @@ bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *
             : settings.verify_dns_length && to_ace && too_long ? IDNA_ERR_DNS_LENGTH
                                                                : IDNA_ERR_OK;
     if (error != IDNA_ERR_OK) {
-        return true;
+        return plain::done;
     }
     if (size + 1 > capacity) {
         error = IDNA_ERR_NO_ROOM;
-        return true;
+        return plain::done;
     }
     if ((kinds & kind_upper) != 0) {
         for (std::size_t i = 0; i <= size; ++i) {
@@ -714,7 +714,7 @@ bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *
         std::memcpy(out, name, size + 1);
     }
     length = static_cast<uint32_t>(size);
-    return true;
+    return plain::done;
 }
 
 } // namespace idna::uts46

@@ -77,11 +77,12 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
 // lower case: no byte of 0x80 or above and no "xn--" label. For such a name
 // ToASCII and ToUnicode both give the name in lower case, which this
 // writes, NUL-terminated, into out (capacity bytes), with the checks that
-// apply to it; to_ace adds the DNS lengths. Returns false, with nothing
-// written, for any other name, which goes through process; else true with
-// the result in error (IDNA_ERR_OK or the code process and to_ascii would
-// give).
-bool plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
-                 uint32_t capacity, uint32_t &length, int32_t &error);
+// apply to it; to_ace adds the DNS lengths. Returns plain::done with the
+// result in error (IDNA_ERR_OK or the code process and to_ascii would
+// give); for any other name, which goes through process, what it met
+// first, with nothing written.
+enum class plain { done, high_byte, ace_label };
+plain plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
+                  uint32_t capacity, uint32_t &length, int32_t &error);
 
 } // namespace idna::uts46

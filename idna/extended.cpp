@@ -171,8 +171,9 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
             ascii = true;
             break;
         case idna::uts46::plain::ace_label:
-            ascii = std::all_of(name, name + std::strlen(name),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            ascii = scan.judged || std::all_of(name, name + std::strlen(name), [](char c) {
+                        return static_cast<unsigned char>(c) < 0x80;
+                    });
             break;
         case idna::uts46::plain::high_byte:
             break;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace idna::uts46 {
 
@@ -42,7 +43,12 @@ constexpr bool is_ldh(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-bool starts_with_ace_prefix(std::span<const char32_t> label) {
+// A name's code points, or its bytes where they are all ASCII.
+template <typename Char> constexpr char32_t code_of(Char c) {
+    return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(c));
+}
+
+template <typename Char> bool starts_with_ace_prefix(std::span<const Char> label) {
     return label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
            label[3] == '-';
 }
@@ -337,19 +343,26 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
 // the label's size), and the decoded label checked as nontransitional
 // processing checks it. Every fault of the ACE form itself is
 // IDNA_ERR_INVALID_ACE.
-int32_t decode_ace_label(std::span<const char32_t> label, const settings &settings, char32_t *out,
+template <typename Char>
+int32_t decode_ace_label(std::span<const Char> label, const settings &settings, char32_t *out,
                          std::size_t &size) {
-    const std::span<const char32_t> punycode = label.subspan(4);
+    const std::span<const Char> punycode = label.subspan(4);
+    const char *digits = nullptr;
     char text[max_mapped];
-    for (std::size_t i = 0; i < punycode.size(); ++i) {
-        if (punycode[i] >= 0x80) {
-            return IDNA_ERR_INVALID_ACE;
+    if constexpr (std::is_same_v<Char, char>) {
+        digits = punycode.data(); // ASCII bytes already
+    } else {
+        for (std::size_t i = 0; i < punycode.size(); ++i) {
+            if (punycode[i] >= 0x80) {
+                return IDNA_ERR_INVALID_ACE;
+            }
+            text[i] = static_cast<char>(punycode[i]);
         }
-        text[i] = static_cast<char>(punycode[i]);
+        digits = text;
     }
     uint32_t decoded[max_mapped];
     uint32_t count = static_cast<uint32_t>(punycode.size());
-    if (punycode.empty() || punycode_decode(static_cast<uint32_t>(punycode.size()), text, &count,
+    if (punycode.empty() || punycode_decode(static_cast<uint32_t>(punycode.size()), digits, &count,
                                             decoded, nullptr) != PUNYCODE_SUCCESS) {
         return IDNA_ERR_INVALID_ACE;
     }
@@ -364,8 +377,8 @@ int32_t decode_ace_label(std::span<const char32_t> label, const settings &settin
         }
         bool valid = false;
         if (c < 0x80) {
-            valid = (ascii_kinds[c] == ascii_valid && c != full_stop) ||
-                    (ascii_kinds[c] == ascii_std3 && !settings.std3_rules);
+            valid = (byte_kinds[c] & (kind_end | kind_control | kind_std3 | kind_upper)) == 0 ||
+                    ((byte_kinds[c] & kind_std3) != 0 && !settings.std3_rules);
         } else {
             const idna_status status = unicode::idna_lookup(c).status;
             valid = status == idna_status::valid || status == idna_status::deviation ||
@@ -390,11 +403,12 @@ int32_t decode_ace_label(std::span<const char32_t> label, const settings &settin
 
 // Calls visit(label, last) for each label of name, separated by U+002E;
 // stops at the first error visit returns.
-template <typename Visit> int32_t for_each_label(std::span<const char32_t> name, Visit visit) {
+template <typename Char, typename Visit>
+int32_t for_each_label(std::span<const Char> name, Visit visit) {
     std::size_t start = 0;
     for (;;) {
-        const auto dot =
-            std::find(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(), full_stop);
+        const auto dot = std::find(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(),
+                                   static_cast<Char>(full_stop));
         const auto end = static_cast<std::size_t>(dot - name.begin());
         const bool last = dot == name.end();
         if (const int32_t error = visit(name.subspan(start, end - start), last)) {
@@ -411,25 +425,30 @@ template <typename Visit> int32_t for_each_label(std::span<const char32_t> name,
 
 namespace {
 
-// Steps 2 to 4 on the mapped name in mapped_storage (mapped_size code
-// points), which they use as working storage.
-int32_t after_mapping(char32_t *mapped_storage, std::size_t mapped_size, const mapping_facts &facts,
+// Steps 2 to 4 on the mapped name: mapped_size code points at mapped,
+// which they use as working storage, or as many ASCII bytes (Char char),
+// which need no normalisation.
+template <typename Char>
+int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
                       const settings &settings, processed &result) {
     // Step 2: normalised into the result where the mapping's output is not
     // known to be in NFC already.
     const bool disallowed = facts.disallowed;
-    const std::span<const char32_t> mapped_span(mapped_storage, mapped_size);
     std::size_t normalised_size = mapped_size;
-    // Below U+0300 every character is a starter that NFC leaves alone.
-    const bool normalised_anew = facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
-    if (normalised_anew) {
-        normalised_size = unicode::to_nfc(mapped_span, result.text, max_mapped);
-        if (normalised_size == unicode::no_room) {
-            return IDNA_ERR_NAME_TOO_LONG;
+    bool normalised_anew = false;
+    if constexpr (std::is_same_v<Char, char32_t>) {
+        // Below U+0300 every character is a starter that NFC leaves alone.
+        const std::span<const char32_t> mapped_span(mapped, mapped_size);
+        normalised_anew = facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
+        if (normalised_anew) {
+            normalised_size = unicode::to_nfc(mapped_span, result.text, max_mapped);
+            if (normalised_size == unicode::no_room) {
+                return IDNA_ERR_NAME_TOO_LONG;
+            }
+            // The labels are decoded from here into the mapping's buffer,
+            // which is free now.
+            std::copy_n(result.text, normalised_size, mapped);
         }
-        // The labels are decoded from here into the mapping's buffer, which
-        // is free now.
-        std::copy_n(result.text, normalised_size, mapped_storage);
     }
     // The mapping gives only code points of a valid status, but for the
     // disallowed ones it kept, and the normalisation may compose others.
@@ -438,28 +457,30 @@ int32_t after_mapping(char32_t *mapped_storage, std::size_t mapped_size, const m
     // Steps 3 and 4: each label, decoded where it is in ACE form, into the
     // result, with the first fault of each. A decoded label is no longer
     // than its ACE form, so the result never outgrows the normalised text;
-    // a label that does not decode stays in ACE form.
+    // a label that does not decode stays in ACE form. An empty label other
+    // than a final root label is noted for VerifyDnsLength.
     result.size = 0;
     result.labels = 0;
     char32_t highest = facts.highest; // of the result, decoded labels and all
-    for_each_label(std::span<const char32_t>(mapped_storage, normalised_size),
-                   [&](std::span<const char32_t> label, bool last) -> int32_t {
+    bool empty = false;
+    for_each_label(std::span<const Char>(mapped, normalised_size),
+                   [&](std::span<const Char> label, bool last) -> int32_t {
                        char32_t *const at = result.text + result.size;
                        std::size_t size = label.size();
                        int32_t error = IDNA_ERR_OK;
                        bool joiners = facts.joiner;
+                       empty |= size == 0 && !(last && result.labels != 0);
                        if (starts_with_ace_prefix(label)) {
                            error = decode_ace_label(label, settings, at, size);
                            if (error != IDNA_ERR_OK) {
-                               std::copy(label.begin(), label.end(), at);
+                               std::transform(label.begin(), label.end(), at, code_of<Char>);
                                size = label.size();
                            }
                            highest = std::max(highest, *std::max_element(at, at + size));
                            joiners = true;
                        } else {
-                           std::copy(label.begin(), label.end(), at);
-                           if (check_status &&
-                               !std::all_of(label.begin(), label.end(), [&](char32_t c) {
+                           std::transform(label.begin(), label.end(), at, code_of<Char>);
+                           if (check_status && !std::all_of(at, at + size, [&](char32_t c) {
                                    return c < 0x80 ? !settings.std3_rules || is_ldh(c)
                                                    : has_valid_status(c, settings);
                                })) {
@@ -489,7 +510,8 @@ int32_t after_mapping(char32_t *mapped_storage, std::size_t mapped_size, const m
         });
     }
     // The first error: the mapping's, then each label's in order, then an
-    // empty label.
+    // empty label (no empty label but a final root label, and not an empty
+    // name).
     if (disallowed) {
         return IDNA_ERR_DISALLOWED;
     }
@@ -498,14 +520,7 @@ int32_t after_mapping(char32_t *mapped_storage, std::size_t mapped_size, const m
     if (first != result.errors + result.labels) {
         return *first;
     }
-    if (settings.verify_dns_length) {
-        // No empty label but a final root label, and not an empty name.
-        return for_each_label(unicode_name, [&](std::span<const char32_t> label, bool last) {
-            const bool root = last && label.data() != unicode_name.data();
-            return label.empty() && !root ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
-        });
-    }
-    return IDNA_ERR_OK;
+    return settings.verify_dns_length && empty ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
 }
 
 } // namespace
@@ -524,21 +539,28 @@ int32_t process_ascii(std::string_view name, const settings &settings, processed
     if (name.size() > max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
-    char32_t mapped_storage[max_mapped];
-    mapping_facts facts;
-    unsigned seen = 0; // a bit for each kind of byte
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const uint8_t kind = ascii_kinds[c & 0x7F];
-        seen |= 1u << kind;
-        mapped_storage[i] = kind == ascii_upper ? c | 0x20u : c;
+    // The mapping of ASCII bytes: lower case for the capitals; the others
+    // as they are, the controls refused and the STD3 ones noted.
+    uint8_t kinds = 0;
+    for (const char c : name) {
+        kinds |= byte_kinds[static_cast<unsigned char>(c)];
     }
-    if ((seen & 1u << ascii_control) != 0) {
+    if ((kinds & kind_control) != 0) {
         return IDNA_ERR_CONTROL_CHARACTER;
     }
-    facts.disallowed = settings.std3_rules && (seen & 1u << ascii_std3) != 0;
+    mapping_facts facts;
+    facts.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
     facts.highest = 0x7F;
-    return after_mapping(mapped_storage, name.size(), facts, settings, result);
+    if ((kinds & kind_upper) == 0) {
+        return after_mapping(name.data(), name.size(), facts, settings, result);
+    }
+    char lowered[max_input];
+    std::transform(name.begin(), name.end(), lowered, [](char c) {
+        return (byte_kinds[static_cast<unsigned char>(c)] & kind_upper) != 0
+                   ? static_cast<char>(c | 0x20)
+                   : c;
+    });
+    return after_mapping<const char>(lowered, name.size(), facts, settings, result);
 }
 
 int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,

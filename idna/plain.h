@@ -180,32 +180,30 @@ scan_short(const char *name) {
     // Signed comparisons: the bytes of 0x80 and above are below both ends.
     const auto within = [](__m128i bytes, char low, char high) {
         return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+                             _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), bytes));
     };
-    const auto bits_of = [](__m128i low, __m128i high) {
-        return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
-               static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
-    };
-    const auto letters_digits = [&](__m128i bytes) {
-        return _mm_or_si128(within(bytes, 'a', 'z'), within(bytes, '0', '9'));
-    };
-    struct {
+    const auto bit = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
+    struct bits {
         uint32_t letters_digits, dots, hyphens, x, high;
-    } bits{};
+    };
+    const auto bits_of = [&](__m128i bytes) {
+        return bits{bit(_mm_or_si128(within(bytes, 'a', 'z'), within(bytes, '0', '9'))),
+                    bit(equal(bytes, '.')), bit(equal(bytes, '-')), bit(equal(bytes, 'x')),
+                    bit(bytes)};
+    };
     // The second block only for a name that goes on into it.
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
-    uint32_t nul = static_cast<uint32_t>(_mm_movemask_epi8(equal(first, '\0')));
-    __m128i second = _mm_set1_epi8('a');
+    uint32_t nul = bit(equal(first, '\0'));
+    bits found = bits_of(first);
     if (nul == 0) {
-        second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + 16));
-        nul = static_cast<uint32_t>(_mm_movemask_epi8(equal(second, '\0'))) << 16;
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + 16));
+        nul = bit(equal(second, '\0')) << 16;
+        const bits more = bits_of(second);
+        found = {found.letters_digits | more.letters_digits << 16, found.dots | more.dots << 16,
+                 found.hyphens | more.hyphens << 16, found.x | more.x << 16,
+                 found.high | more.high << 16};
     }
-    bits.letters_digits = bits_of(letters_digits(first), letters_digits(second));
-    bits.dots = bits_of(equal(first, '.'), equal(second, '.'));
-    bits.hyphens = bits_of(equal(first, '-'), equal(second, '-'));
-    bits.x = bits_of(equal(first, 'x'), equal(second, 'x'));
-    bits.high = bits_of(first, second);
-    return judge_short(bits, nul);
+    return judge_short(found, nul);
 }
 #else
 inline short_scan scan_short(const char *) {

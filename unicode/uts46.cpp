@@ -341,11 +341,11 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
 
 // Step 4 for a label in ACE form: its Punycode decoded into out (room for
 // the label's size), and the decoded label checked as nontransitional
-// processing checks it. Every fault of the ACE form itself is
-// IDNA_ERR_INVALID_ACE.
+// processing checks it; joiner tells whether it holds a ZWNJ or ZWJ. Every
+// fault of the ACE form itself is IDNA_ERR_INVALID_ACE.
 template <typename Char>
 int32_t decode_ace_label(std::span<const Char> label, const settings &settings, char32_t *out,
-                         std::size_t &size) {
+                         std::size_t &size, bool &joiner) {
     const std::span<const Char> punycode = label.subspan(4);
     const char *digits = nullptr;
     char text[max_mapped];
@@ -388,6 +388,7 @@ int32_t decode_ace_label(std::span<const Char> label, const settings &settings, 
             return IDNA_ERR_INVALID_ACE;
         }
         ascii &= c < 0x80;
+        joiner |= c == zwnj || c == zwj;
         highest = std::max(highest, c);
         out[i] = c;
     }
@@ -471,13 +472,13 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                        bool joiners = facts.joiner;
                        empty |= size == 0 && !(last && result.labels != 0);
                        if (starts_with_ace_prefix(label)) {
-                           error = decode_ace_label(label, settings, at, size);
+                           joiners = false;
+                           error = decode_ace_label(label, settings, at, size, joiners);
                            if (error != IDNA_ERR_OK) {
                                std::transform(label.begin(), label.end(), at, code_of<Char>);
                                size = label.size();
                            }
                            highest = std::max(highest, *std::max_element(at, at + size));
-                           joiners = true;
                        } else {
                            std::transform(label.begin(), label.end(), at, code_of<Char>);
                            if (check_status && !std::all_of(at, at + size, [&](char32_t c) {

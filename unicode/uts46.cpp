@@ -573,76 +573,77 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     std::size_t written = 0;
     std::size_t name_length = 0; // the labels and the dots between them
     bool root = false;           // a final empty label, whose dot the DNS does not count
-    const auto add = [&](const char *text, std::size_t size) {
-        no_room = no_room || size > capacity - written;
-        if (!no_room) {
-            std::memcpy(out + written, text, size);
-            written += size;
+    const char32_t *const end = name.data() + name.size();
+    for (const char32_t *label = name.data();;) {
+        // The label up to its dot, and whether it is ASCII.
+        char32_t any = 0;
+        const char32_t *stop = label;
+        for (; stop != end && *stop != full_stop; ++stop) {
+            any |= *stop;
         }
-    };
-    const int32_t error =
-        for_each_label(name, [&](std::span<const char32_t> label, bool last) -> int32_t {
-            std::size_t size = label.size();
-            // The label as the codec takes it, and whether it is ASCII.
-            uint32_t code_points[max_mapped];
-            char32_t any = 0;
-            for (std::size_t i = 0; i < size; ++i) {
-                code_points[i] = label[i];
-                any |= label[i];
+        const bool last = stop == end;
+        auto size = static_cast<std::size_t>(stop - label);
+        if (any < 0x80) {
+            if (measure && size > max_dns_label) {
+                return IDNA_ERR_DNS_LENGTH;
             }
-            if (any < 0x80) {
-                if (measure && size > max_dns_label) {
-                    return IDNA_ERR_DNS_LENGTH;
-                }
+            no_room = no_room || size > capacity - written;
+            if (!no_room) {
+                std::transform(label, stop, out + written,
+                               [](char32_t c) { return static_cast<char>(c); });
+                written += size;
+            }
+        } else {
+            // The label as the codec takes it.
+            uint32_t code_points[max_mapped];
+            std::copy(label, stop, code_points);
+            // With the DNS's limit the text goes straight into out where
+            // the longest label fits, else apart first.
+            const std::size_t room = no_room ? 0 : capacity - written;
+            const bool direct = !measure || room >= max_dns_label;
+            char apart[max_dns_label];
+            char *const text = direct ? out + written : apart;
+            const std::size_t text_room = measure ? max_dns_label : room;
+            if (text_room < ace_prefix.size()) {
+                return IDNA_ERR_NO_ROOM; // (only without the DNS's limit)
+            }
+            std::memcpy(text, ace_prefix.data(), ace_prefix.size());
+            auto text_length = static_cast<uint32_t>(text_room - ace_prefix.size());
+            const int status = punycode_encode(static_cast<uint32_t>(size), code_points, nullptr,
+                                               &text_length, text + ace_prefix.size());
+            if (status == PUNYCODE_BIG_OUTPUT) {
+                return measure ? IDNA_ERR_DNS_LENGTH : IDNA_ERR_NO_ROOM;
+            }
+            if (status != PUNYCODE_SUCCESS) {
+                return status + 2;
+            }
+            size = ace_prefix.size() + text_length;
+            if (direct) {
+                written += size;
+            } else {
                 no_room = no_room || size > capacity - written;
                 if (!no_room) {
-                    for (std::size_t i = 0; i < size; ++i) {
-                        out[written + i] = static_cast<char>(code_points[i]);
-                    }
+                    std::memcpy(out + written, apart, size);
                     written += size;
                 }
-            } else {
-                const auto count = static_cast<uint32_t>(size);
-                // With the DNS's limit the text goes straight into out where
-                // the longest label fits, else apart first.
-                const std::size_t room = no_room ? 0 : capacity - written;
-                const bool direct = !measure || room >= max_dns_label;
-                char apart[max_dns_label];
-                char *const text = direct ? out + written : apart;
-                const std::size_t text_room = measure ? max_dns_label : room;
-                if (text_room < ace_prefix.size()) {
-                    return IDNA_ERR_NO_ROOM; // (only without the DNS's limit)
-                }
-                std::memcpy(text, ace_prefix.data(), ace_prefix.size());
-                uint32_t text_length = static_cast<uint32_t>(text_room - ace_prefix.size());
-                const int status = punycode_encode(count, code_points, nullptr, &text_length,
-                                                   text + ace_prefix.size());
-                if (status == PUNYCODE_BIG_OUTPUT) {
-                    return measure ? IDNA_ERR_DNS_LENGTH : IDNA_ERR_NO_ROOM;
-                }
-                if (status != PUNYCODE_SUCCESS) {
-                    return status + 2;
-                }
-                size = ace_prefix.size() + text_length;
-                if (direct) {
-                    written += size;
-                } else {
-                    add(apart, size);
-                }
             }
-            name_length += size;
-            root = last && label.empty() && label.data() != name.data();
-            if (!last) {
-                name_length += 1;
-                add(".", 1);
+        }
+        name_length += size;
+        root = last && size == 0 && label != name.data();
+        if (!last) {
+            name_length += 1;
+            no_room = no_room || written == capacity;
+            if (!no_room) {
+                out[written++] = '.';
             }
-            if (no_room && !measure) {
-                return IDNA_ERR_NO_ROOM;
-            }
-            return IDNA_ERR_OK;
-        });
-    if (error != IDNA_ERR_OK) {
-        return error;
+        }
+        if (no_room && !measure) {
+            return IDNA_ERR_NO_ROOM;
+        }
+        if (last) {
+            break;
+        }
+        label = stop + 1;
     }
     if (measure && name_length - (root ? 1 : 0) > max_dns_name) {
         return IDNA_ERR_DNS_LENGTH;

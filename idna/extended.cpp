@@ -160,7 +160,7 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
     bool ascii = false;
-    if (!scan.judged || !scan.high) {
+    if (!scan.high) {
         int32_t error = IDNA_ERR_OK;
         switch (idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity,
                                          *length, error)) {

@@ -136,14 +136,15 @@ scan_name_sse2(const char *name) {
 // and fourth places. Such a name is its own ACE form and its own Unicode
 // form in any code page whose bytes below 0x80 are ASCII. Most names are
 // short, and one of fewer than 32 bytes is judged in one step, the 32
-// bytes from its first read where that stays within its page.
+// bytes from its first read where that stays within its page. A byte of
+// 0x80 or above among the first 16 ends the pass at once.
 inline constexpr std::size_t short_limit = 31;
 
 struct short_scan {
     bool judged = false;  // a name of at most short_limit bytes, judged
-    bool settled = false; // and settled; else, where judged:
-    bool high = false;    // a byte of 0x80 or above in it
-    uint32_t length = 0;  // its bytes before the NUL
+    bool settled = false; // and settled
+    bool high = false;    // a byte of 0x80 or above in it (also when not judged)
+    uint32_t length = 0;  // where judged, its bytes before the NUL
 };
 
 // The bits of a name's bytes: bit i for byte i, below the NUL.
@@ -195,6 +196,11 @@ scan_short(const char *name) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
     uint32_t nul = bit(equal(first, '\0'));
     bits found = bits_of(first);
+    if ((found.high & (nul - 1) & ~nul) != 0) {
+        short_scan scan; // not settled, most likely a name in UTF-8
+        scan.high = true;
+        return scan;
+    }
     if (nul == 0) {
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + 16));
         nul = bit(equal(second, '\0')) << 16;

@@ -157,10 +157,13 @@ template <typename Bits> short_scan judge_short(Bits bits, uint32_t nul) {
     scan.length = static_cast<uint32_t>(std::countr_zero(nul));
     const uint32_t end = nul & -nul;
     const uint32_t before = end - 1;
+    scan.high = (bits.high & before) != 0;
+    if ((bits.x & 1) != 0) {
+        return scan; // not settled: an ACE label, most likely
+    }
     const uint32_t dots = bits.dots & before;
     const uint32_t hyphens = bits.hyphens & before;
     const uint32_t starts = (1u | dots << 1) & (before | end);
-    scan.high = (bits.high & before) != 0;
     const uint32_t faults = (before & ~(bits.letters_digits | dots | hyphens)) |
                             (starts & (dots | hyphens | bits.x)) | ((hyphens << 1) & (dots | end)) |
                             ((starts << 3) & (hyphens << 1) & hyphens);

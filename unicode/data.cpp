@@ -11,17 +11,6 @@ namespace idna::unicode {
 
 namespace {
 
-constexpr unsigned mask(unsigned bits) {
-    return (1U << bits) - 1;
-}
-
-constexpr unsigned idna_length_shift = tables::idna_status_bits;
-constexpr unsigned idna_offset_shift = idna_length_shift + tables::idna_mapping_length_bits;
-
-const tables::properties &properties_of(char32_t c) {
-    return tables::property_records[tables::property_index(c)];
-}
-
 const tables::script_record &script_record_of(char32_t c) {
     return tables::script_records[tables::script_index(c)];
 }
@@ -35,29 +24,6 @@ constexpr const char *script_names[] = {IDNA_UNICODE_SCRIPTS(IDNA_UNICODE_SCRIPT
 static_assert(std::size(script_codes) == script_count);
 
 } // namespace
-
-idna_entry idna_lookup(char32_t c) {
-    const uint32_t entry = tables::idna_entry(c);
-    const auto status = static_cast<idna_status>(entry & mask(tables::idna_status_bits));
-    const std::size_t length = entry >> idna_length_shift & mask(tables::idna_mapping_length_bits);
-    return {status, {tables::pool + (entry >> idna_offset_shift), length}};
-}
-
-uint8_t combining_class(char32_t c) {
-    return properties_of(c).ccc;
-}
-
-bidi_class bidi(char32_t c) {
-    return properties_of(c).bidi;
-}
-
-joining_type joining(char32_t c) {
-    return properties_of(c).joining;
-}
-
-bool is_mark(char32_t c) {
-    return (properties_of(c).flags & tables::flag_mark) != 0;
-}
 
 script script_of(char32_t c) {
     return script_record_of(c).value;

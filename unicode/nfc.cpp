@@ -45,10 +45,6 @@ constexpr unsigned compositions_count_shift =
     compositions_offset_shift + tables::norm_compositions_offset_bits;
 constexpr uint8_t nfc_not_yes = tables::flag_nfc_maybe | tables::flag_nfc_no;
 
-const properties &properties_of(char32_t c) {
-    return tables::property_records[tables::property_index(c)];
-}
-
 bool is_boundary(const properties &p) {
     return p.ccc == 0 && (p.flags & nfc_not_yes) == 0;
 }

@@ -5,7 +5,8 @@
 // here allocates, throws or keeps state.
 #pragma once
 
-#include "unicode/scripts.h"
+#include "unicode/tables.h"
+#include "unicode/types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,70 +14,43 @@
 
 namespace idna::unicode {
 
-// Beyond max_code_point every accessor answers as for an unlisted code point
-// of the whole range (the files' first @missing values: combining class 0,
-// bidi class L, joining type U, no mark, script Unknown).
-inline constexpr char32_t max_code_point = 0x10FFFF;
-
-// A code point's status in IdnaMappingTable.txt.
-enum class idna_status : uint8_t {
-    valid,
-    ignored,
-    mapped,
-    deviation,
-    disallowed,
-    disallowed_std3_valid,
-    disallowed_std3_mapped,
-};
-
-struct idna_entry {
-    idna_status status;
-    // mapped, disallowed_std3_mapped and deviation: the mapping (a
-    // deviation's may be empty, as U+200C's); empty for the others.
-    std::span<const char32_t> mapping;
-};
+// ---- Character properties -----------------------------------------------
 
 // The status and mapping of c; beyond U+10FFFF and for surrogates:
 // disallowed.
-idna_entry idna_lookup(char32_t c);
+inline idna_entry idna_lookup(char32_t c) {
+    const uint32_t entry = tables::idna_entry(c);
+    constexpr unsigned length_shift = tables::idna_status_bits;
+    constexpr unsigned offset_shift = length_shift + tables::idna_mapping_length_bits;
+    const auto status = static_cast<idna_status>(entry & ((1u << tables::idna_status_bits) - 1));
+    const std::size_t length =
+        entry >> length_shift & ((1u << tables::idna_mapping_length_bits) - 1);
+    return {status, {tables::pool + (entry >> offset_shift), length}};
+}
+
+inline const tables::properties &properties_of(char32_t c) {
+    return tables::property_records[tables::property_index(c)];
+}
 
 // Canonical_Combining_Class.
-uint8_t combining_class(char32_t c);
+inline uint8_t combining_class(char32_t c) {
+    return properties_of(c).ccc;
+}
 
 // Bidi_Class (extracted/DerivedBidiClass.txt).
-enum class bidi_class : uint8_t {
-    L,
-    R,
-    AL,
-    EN,
-    ES,
-    ET,
-    AN,
-    CS,
-    NSM,
-    BN,
-    B,
-    S,
-    WS,
-    ON,
-    LRE,
-    LRO,
-    RLE,
-    RLO,
-    PDF,
-    LRI,
-    RLI,
-    FSI,
-    PDI,
-};
-bidi_class bidi(char32_t c);
+inline bidi_class bidi(char32_t c) {
+    return properties_of(c).bidi;
+}
 
 // Joining_Type (extracted/DerivedJoiningType.txt; U for the unlisted).
-enum class joining_type : uint8_t { U, C, D, L, R, T };
-joining_type joining(char32_t c);
+inline joining_type joining(char32_t c) {
+    return properties_of(c).joining;
+}
 
 // General_Category Mn, Mc or Me.
-bool is_mark(char32_t c);
+inline bool is_mark(char32_t c) {
+    return (properties_of(c).flags & tables::flag_mark) != 0;
+}
 
 // ---- Scripts and digits ---------------------------------------------------
 

@@ -599,9 +599,9 @@ def tables_header(source, tables, longest, properties, pool, compositions_count,
                        for name, bits in widths)
     declarations = "".join(table.declarations() for table in tables)
     lookups = "\n".join(table.lookup() for table in tables)
-    return f"""{banner(source, "The Unicode tables, for the accessors (unicode/data.cpp, unicode/nfc.cpp).")}#pragma once
+    return f"""{banner(source, "The Unicode tables, for the accessors (unicode/unicode.h, unicode/data.cpp, unicode/nfc.cpp).")}#pragma once
 
-#include "unicode/unicode.h"
+#include "unicode/types.h"
 
 #include <cstdint>
 

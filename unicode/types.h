@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The values of the Unicode character data, for the generated tables and
+// their accessors (unicode/unicode.h).
+#pragma once
+
+#include "unicode/scripts.h"
+
+#include <cstdint>
+#include <span>
+
+namespace idna::unicode {
+
+// The highest code point. Beyond it every accessor (unicode/unicode.h)
+// answers as for an unlisted code point of the whole range (the files'
+// first @missing values: combining class 0, bidi class L, joining type U,
+// no mark, script Unknown).
+inline constexpr char32_t max_code_point = 0x10FFFF;
+
+// A code point's status in IdnaMappingTable.txt.
+enum class idna_status : uint8_t {
+    valid,
+    ignored,
+    mapped,
+    deviation,
+    disallowed,
+    disallowed_std3_valid,
+    disallowed_std3_mapped,
+};
+
+struct idna_entry {
+    idna_status status;
+    // mapped, disallowed_std3_mapped and deviation: the mapping (a
+    // deviation's may be empty, as U+200C's); empty for the others.
+    std::span<const char32_t> mapping;
+};
+
+// Bidi_Class (extracted/DerivedBidiClass.txt).
+enum class bidi_class : uint8_t {
+    L,
+    R,
+    AL,
+    EN,
+    ES,
+    ET,
+    AN,
+    CS,
+    NSM,
+    BN,
+    B,
+    S,
+    WS,
+    ON,
+    LRE,
+    LRO,
+    RLE,
+    RLO,
+    PDF,
+    LRI,
+    RLI,
+    FSI,
+    PDI,
+};
+
+// Joining_Type (extracted/DerivedJoiningType.txt; U for the unlisted).
+enum class joining_type : uint8_t { U, C, D, L, R, T };
+
+} // namespace idna::unicode

@@ -73,14 +73,20 @@ bool has_empty_label(const idna::uts46::processed &processed) {
 // path; apart, so that its working storage is set up only for them.
 [[gnu::noinline]] int32_t convert_uts46(const platform::codepage &code_page,
                                         const idna::uts46::settings &settings, bool safe_display,
-                                        const char *name, std::size_t size, bool ascii, char *out,
+                                        const char *name, bool may_be_ascii, char *out,
                                         uint32_t capacity, uint32_t &length, direction way) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
-    if (ascii) {
-        // ACE labels, most likely: the bytes are the code points.
-        error = idna::uts46::process_ascii({name, size}, settings, processed);
+    std::size_t size = 0;
+    bool ascii = false;
+    if (may_be_ascii) {
+        // ACE labels, most likely: where the bytes are all ASCII, they are
+        // the code points.
+        error = idna::uts46::process_ascii(name, settings, processed, size, ascii);
     } else {
+        size = std::strlen(name);
+    }
+    if (!ascii && error == IDNA_ERR_OK) {
         char32_t taken[idna::uts46::max_input];
         std::size_t count = 0;
         if ((error = take_name(code_page, name, size, taken, count)) != IDNA_ERR_OK) {
@@ -140,14 +146,17 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
     if (!platform::codepage_is_ascii(converter)) {
         const idna::uts46::settings settings = idna::uts46::settings_of(options);
-        return convert_uts46(converter, settings, safe_display, name, std::strlen(name), false, out,
-                             capacity, *length, way);
+        return convert_uts46(converter, settings, safe_display, name, false, out, capacity, *length,
+                             way);
     }
     // Where the bytes below 0x80 are ASCII: a short name that needs nothing
     // is copied as it is; a name of those bytes that needs no more than
     // lower case takes the short way (but with IDNA_SAFE_DISPLAY one with a
     // fault of a label, which keeps that label); the others the whole way.
-    const idna::core::short_scan scan = idna::core::scan_short(name);
+    // A name that starts with an x is not settled: an ACE label, most
+    // likely.
+    const idna::core::short_scan scan =
+        (name[0] | 0x20) == 'x' ? idna::core::short_scan{} : idna::core::scan_short(name);
     if (scan.settled) {
         if (scan.length >= capacity) {
             return IDNA_ERR_NO_ROOM;
@@ -159,7 +168,6 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
         return IDNA_ERR_OK;
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
-    bool ascii = false;
     if (!scan.high) {
         int32_t error = IDNA_ERR_OK;
         switch (idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity,
@@ -168,19 +176,15 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
             if (!safe_display || error == IDNA_ERR_OK) {
                 return error;
             }
-            ascii = true;
             break;
         case idna::uts46::plain::ace_label:
-            ascii = scan.judged || std::all_of(name, name + std::strlen(name), [](char c) {
-                        return static_cast<unsigned char>(c) < 0x80;
-                    });
             break;
         case idna::uts46::plain::high_byte:
-            break;
+            return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
+                                 *length, way);
         }
     }
-    const std::size_t size = scan.judged ? scan.length : std::strlen(name);
-    return convert_uts46(converter, settings, safe_display, name, size, ascii, out, capacity,
+    return convert_uts46(converter, settings, safe_display, name, !scan.high, out, capacity,
                          *length, way);
 }
 

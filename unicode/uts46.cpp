@@ -536,16 +536,24 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
     return after_mapping(mapped_storage, mapped.size(), facts, settings, result);
 }
 
-int32_t process_ascii(std::string_view name, const settings &settings, processed &result) {
-    if (name.size() > max_input) {
-        return IDNA_ERR_NAME_TOO_LONG;
-    }
+int32_t process_ascii(const char *text, const settings &settings, processed &result,
+                      std::size_t &size, bool &ascii) {
     // The mapping of ASCII bytes: lower case for the capitals; the others
     // as they are, the controls refused and the STD3 ones noted.
     uint8_t kinds = 0;
-    for (const char c : name) {
-        kinds |= byte_kinds[static_cast<unsigned char>(c)];
+    std::size_t bytes = 0;
+    for (; text[bytes] != '\0'; ++bytes) {
+        kinds |= byte_kinds[static_cast<unsigned char>(text[bytes])];
     }
+    size = bytes;
+    ascii = (kinds & kind_high) == 0;
+    if (bytes > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    if (!ascii) {
+        return IDNA_ERR_OK;
+    }
+    const std::string_view name(text, bytes);
     if ((kinds & kind_control) != 0) {
         return IDNA_ERR_CONTROL_CHARACTER;
     }

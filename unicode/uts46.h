@@ -61,9 +61,13 @@ struct processed {
 // _NAME_TOO_LONG when the mapping does not fit the working storage.
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result);
 
-// The same for a name of ASCII bytes (below 0x80) in a code page in which
-// they are ASCII characters.
-int32_t process_ascii(std::string_view name, const settings &settings, processed &result);
+// The same for a name of bytes in a code page whose bytes below 0x80 are
+// ASCII characters, where they all are: size is set to the name's bytes
+// before its NUL, and ascii to whether they all are below 0x80. Where not,
+// nothing is processed (and IDNA_ERR_OK returned unless the name is too
+// long for the working storage): the name goes through process.
+int32_t process_ascii(const char *name, const settings &settings, processed &result,
+                      std::size_t &size, bool &ascii);
 
 // ToASCII of a processed name: each label with a code point beyond ASCII as
 // "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the

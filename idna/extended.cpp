@@ -37,20 +37,13 @@ bool valid_options(uint32_t options, direction way) {
 // The code points of the whole name of size bytes, as the code page has
 // them.
 int32_t take_name(const platform::codepage &code_page, const char *name, std::size_t size,
-                  char32_t *code_points, std::size_t &count) {
+                  uint32_t *code_points, std::size_t &count) {
     if (size > idna::uts46::max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
-    uint32_t taken[idna::uts46::max_input];
     std::size_t used = 0;
-    const uint32_t converted =
-        platform::to_code_points(code_page, name, size, taken, nullptr, used);
-    if (used < size) {
-        return IDNA_ERR_SYSTEM;
-    }
-    std::copy_n(taken, converted, code_points);
-    count = converted;
-    return IDNA_ERR_OK;
+    count = platform::to_code_points(code_page, name, size, code_points, nullptr, used);
+    return used < size ? IDNA_ERR_SYSTEM : IDNA_ERR_OK;
 }
 
 // An empty label other than a final root label, or the empty name.
@@ -87,7 +80,7 @@ bool has_empty_label(const idna::uts46::processed &processed) {
         size = std::strlen(name);
     }
     if (!ascii && error == IDNA_ERR_OK) {
-        char32_t taken[idna::uts46::max_input];
+        uint32_t taken[idna::uts46::max_input];
         std::size_t count = 0;
         if ((error = take_name(code_page, name, size, taken, count)) != IDNA_ERR_OK) {
             return error;

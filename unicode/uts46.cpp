@@ -135,7 +135,8 @@ constexpr auto byte_kinds = [] {
 // Maps name into out. A disallowed character stays, as the standard has
 // it, and is noted in facts; the labels that hold one fail their checks. A
 // control character, or a mapping too long for the storage, ends it.
-int32_t map(std::span<const char32_t> name, const settings &settings, mapped_text &out,
+template <typename Code>
+int32_t map(std::span<const Code> name, const settings &settings, mapped_text &out,
             mapping_facts &facts) {
     bool &disallowed = facts.disallowed;
     for (const char32_t c : name) {
@@ -524,9 +525,9 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     return settings.verify_dns_length && empty ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
 }
 
-} // namespace
-
-int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
+template <typename Code>
+int32_t process_code_points(std::span<const Code> name, const settings &settings,
+                            processed &result) {
     char32_t mapped_storage[max_mapped];
     mapped_text mapped(mapped_storage);
     mapping_facts facts;
@@ -534,6 +535,16 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
         return error;
     }
     return after_mapping(mapped_storage, mapped.size(), facts, settings, result);
+}
+
+} // namespace
+
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
+    return process_code_points(name, settings, result);
+}
+
+int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result) {
+    return process_code_points(name, settings, result);
 }
 
 int32_t process_ascii(const char *text, const settings &settings, processed &result,

@@ -60,6 +60,8 @@ struct processed {
 // _LEADING_MARK, _JOINERS, _BIDI, _EMPTY_LABEL (with VerifyDnsLength) or
 // _NAME_TOO_LONG when the mapping does not fit the working storage.
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result);
+// The same for code points as the platform layer gives them.
+int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result);
 
 // The same for a name of bytes in a code page whose bytes below 0x80 are
 // ASCII characters, where they all are: size is set to the name's bytes

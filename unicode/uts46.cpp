@@ -341,12 +341,14 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
 }
 
 // Step 4 for a label in ACE form: its Punycode decoded into out (room for
-// the label's size), and the decoded label checked as nontransitional
-// processing checks it; joiner tells whether it holds a ZWNJ or ZWJ. Every
-// fault of the ACE form itself is IDNA_ERR_INVALID_ACE.
+// the label's size; written only when the label passes, so out may be
+// where the label itself lies), and the decoded label checked as
+// nontransitional processing checks it; joiner tells whether it holds a
+// ZWNJ or ZWJ, right_to_left whether it may hold a character of bidi class
+// R, AL or AN. Every fault of the ACE form itself is IDNA_ERR_INVALID_ACE.
 template <typename Char>
 int32_t decode_ace_label(std::span<const Char> label, const settings &settings, char32_t *out,
-                         std::size_t &size, bool &joiner) {
+                         std::size_t &size, bool &joiner, bool &right_to_left) {
     const std::span<const Char> punycode = label.subspan(4);
     const char *digits = nullptr;
     char text[max_mapped];
@@ -371,6 +373,7 @@ int32_t decode_ace_label(std::span<const Char> label, const settings &settings, 
     // has it: a deviation is valid), no full stop, not ASCII alone.
     bool ascii = true;
     char32_t highest = 0;
+    char32_t checked[max_mapped];
     for (uint32_t i = 0; i < count; ++i) {
         const char32_t c = decoded[i];
         if (is_control(c)) {
@@ -390,15 +393,17 @@ int32_t decode_ace_label(std::span<const Char> label, const settings &settings, 
         }
         ascii &= c < 0x80;
         joiner |= c == zwnj || c == zwj;
+        right_to_left |= c >= 0x0590 && may_be_right_to_left(c);
         highest = std::max(highest, c);
-        out[i] = c;
+        checked[i] = c;
     }
-    const std::span<const char32_t> result(out, count);
+    const std::span<const char32_t> result(checked, count);
     // Below U+0300 every character is a starter that NFC leaves alone.
     if (ascii || (highest >= 0x300 && !is_nfc(result)) ||
         (!settings.check_hyphens && starts_with_ace_prefix(result))) {
         return IDNA_ERR_INVALID_ACE;
     }
+    std::copy(result.begin(), result.end(), out);
     size = count;
     return IDNA_ERR_OK;
 }
@@ -427,9 +432,9 @@ int32_t for_each_label(std::span<const Char> name, Visit visit) {
 
 namespace {
 
-// Steps 2 to 4 on the mapped name: mapped_size code points at mapped,
-// which they use as working storage, or as many ASCII bytes (Char char),
-// which need no normalisation.
+// Steps 2 to 4 on the mapped name: mapped_size code points at
+// result.text, processed where they are, or as many ASCII bytes at mapped
+// (Char const char), which need no normalisation.
 template <typename Char>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
                       const settings &settings, processed &result) {
@@ -443,13 +448,12 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         const std::span<const char32_t> mapped_span(mapped, mapped_size);
         normalised_anew = facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
         if (normalised_anew) {
-            normalised_size = unicode::to_nfc(mapped_span, result.text, max_mapped);
+            char32_t normalised[max_mapped];
+            normalised_size = unicode::to_nfc(mapped_span, normalised, max_mapped);
             if (normalised_size == unicode::no_room) {
                 return IDNA_ERR_NAME_TOO_LONG;
             }
-            // The labels are decoded from here into the mapping's buffer,
-            // which is free now.
-            std::copy_n(result.text, normalised_size, mapped);
+            std::copy_n(normalised, normalised_size, mapped);
         }
     }
     // The mapping gives only code points of a valid status, but for the
@@ -458,12 +462,14 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
 
     // Steps 3 and 4: each label, decoded where it is in ACE form, into the
     // result, with the first fault of each. A decoded label is no longer
-    // than its ACE form, so the result never outgrows the normalised text;
-    // a label that does not decode stays in ACE form. An empty label other
-    // than a final root label is noted for VerifyDnsLength.
+    // than its ACE form, so the result never outgrows the normalised text,
+    // and each label is written where it lies or before; a label that does
+    // not decode stays in ACE form. An empty label other than a final root
+    // label is noted for VerifyDnsLength.
     result.size = 0;
     result.labels = 0;
-    char32_t highest = facts.highest; // of the result, decoded labels and all
+    // Whether the name may hold a character of bidi class R, AL or AN.
+    bool right_to_left = facts.highest >= 0x0590;
     bool empty = false;
     for_each_label(std::span<const Char>(mapped, normalised_size),
                    [&](std::span<const Char> label, bool last) -> int32_t {
@@ -472,16 +478,21 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                        int32_t error = IDNA_ERR_OK;
                        bool joiners = facts.joiner;
                        empty |= size == 0 && !(last && result.labels != 0);
+                       const auto keep = [&] {
+                           if (at != static_cast<const void *>(label.data())) {
+                               std::transform(label.begin(), label.end(), at, code_of<Char>);
+                           }
+                       };
                        if (starts_with_ace_prefix(label)) {
                            joiners = false;
-                           error = decode_ace_label(label, settings, at, size, joiners);
+                           error =
+                               decode_ace_label(label, settings, at, size, joiners, right_to_left);
                            if (error != IDNA_ERR_OK) {
-                               std::transform(label.begin(), label.end(), at, code_of<Char>);
+                               keep();
                                size = label.size();
                            }
-                           highest = std::max(highest, *std::max_element(at, at + size));
                        } else {
-                           std::transform(label.begin(), label.end(), at, code_of<Char>);
+                           keep();
                            if (check_status && !std::all_of(at, at + size, [&](char32_t c) {
                                    return c < 0x80 ? !settings.std3_rules || is_ldh(c)
                                                    : has_valid_status(c, settings);
@@ -501,7 +512,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                    });
 
     const std::span<const char32_t> unicode_name = result.code_points();
-    if (settings.check_bidi && highest >= 0x0590 && is_bidi_domain(unicode_name)) {
+    if (settings.check_bidi && right_to_left && is_bidi_domain(unicode_name)) {
         std::size_t index = 0;
         for_each_label(unicode_name, [&](std::span<const char32_t> label, bool) {
             uint8_t &error = result.errors[index++];
@@ -528,13 +539,12 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
 template <typename Code>
 int32_t process_code_points(std::span<const Code> name, const settings &settings,
                             processed &result) {
-    char32_t mapped_storage[max_mapped];
-    mapped_text mapped(mapped_storage);
+    mapped_text mapped(result.text);
     mapping_facts facts;
     if (const int32_t error = map(name, settings, mapped, facts)) {
         return error;
     }
-    return after_mapping(mapped_storage, mapped.size(), facts, settings, result);
+    return after_mapping(result.text, mapped.size(), facts, settings, result);
 }
 
 } // namespace

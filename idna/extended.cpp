@@ -146,10 +146,15 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     // is copied as it is; a name of those bytes that needs no more than
     // lower case takes the short way (but with IDNA_SAFE_DISPLAY one with a
     // fault of a label, which keeps that label); the others the whole way.
-    // A name that starts with an x is not settled: an ACE label, most
-    // likely.
-    const idna::core::short_scan scan =
-        (name[0] | 0x20) == 'x' ? idna::core::short_scan{} : idna::core::scan_short(name);
+    // A name that starts with an x is not settled, and one that starts with
+    // an ACE label goes the whole way at once.
+    idna::core::short_scan scan;
+    if ((name[0] | 0x20) != 'x') {
+        scan = idna::core::scan_short(name);
+    } else if ((name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-') {
+        return convert_uts46(converter, idna::uts46::settings_of(options), safe_display, name, true,
+                             out, capacity, *length, way);
+    }
     if (scan.settled) {
         if (scan.length >= capacity) {
             return IDNA_ERR_NO_ROOM;

@@ -148,11 +148,12 @@ void check_safe_display(uint32_t code_page, uint32_t options, const std::string 
         }
     }
     // Each label shown decoded is one the code page writes and that passes
-    // the checks alone: from ACE it comes back as itself. (Transitional
-    // processing would map the deviations that a decoded label keeps.)
+    // the checks alone: from ACE it comes back as itself, where it is not
+    // too long to be taken. (Transitional processing would map the
+    // deviations that a decoded label keeps.)
     const uint32_t alone = plain_options & ~(IDNA_TRANSITIONAL | IDNA_VERIFY_DNS_LENGTH);
     for (const std::string &label : shown) {
-        if (!is_ascii(label)) {
+        if (!is_ascii(label) && label.size() <= IDNA_UTS46_MAX_INPUT) {
             const outcome again = run(IDNA_convert_from_ACE_ex, code_page, alone, label, ample);
             FUZZ_CHECK(again.error == IDNA_ERR_OK && again.text == label);
         }

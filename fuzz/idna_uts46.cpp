@@ -164,9 +164,11 @@ void check_safe_display(uint32_t code_page, uint32_t options, const std::string 
         for (std::size_t i = 0; i < shown.size(); ++i) {
             if (shown[i] != decoded[i]) {
                 FUZZ_CHECK(is_ascii(shown[i]));
-                const outcome back =
-                    run(IDNA_convert_from_ACE_ex, code_page, alone, shown[i], ample);
-                FUZZ_CHECK(back.error == IDNA_ERR_OK && back.text == decoded[i]);
+                if (shown[i].size() <= IDNA_UTS46_MAX_INPUT) {
+                    const outcome back =
+                        run(IDNA_convert_from_ACE_ex, code_page, alone, shown[i], ample);
+                    FUZZ_CHECK(back.error == IDNA_ERR_OK && back.text == decoded[i]);
+                }
             }
         }
     }

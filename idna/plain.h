@@ -158,9 +158,6 @@ template <typename Bits> short_scan judge_short(Bits bits, uint32_t nul) {
     const uint32_t end = nul & -nul;
     const uint32_t before = end - 1;
     scan.high = (bits.high & before) != 0;
-    if ((bits.x & 1) != 0) {
-        return scan; // not settled: an ACE label, most likely
-    }
     const uint32_t dots = bits.dots & before;
     const uint32_t hyphens = bits.hyphens & before;
     const uint32_t starts = (1u | dots << 1) & (before | end);

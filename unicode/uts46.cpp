@@ -434,7 +434,7 @@ namespace {
 
 // Steps 2 to 4 on the mapped name: mapped_size code points at
 // result.text, processed where they are, or as many ASCII bytes at mapped
-// (Char const char), which need no normalisation.
+// (Char is const char), which need no normalisation.
 template <typename Char>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
                       const settings &settings, processed &result) {
@@ -478,8 +478,14 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                        int32_t error = IDNA_ERR_OK;
                        bool joiners = facts.joiner;
                        empty |= size == 0 && !(last && result.labels != 0);
+                       // The label as it is, moved to where it goes (never
+                       // after where it lies) or widened from its bytes.
                        const auto keep = [&] {
-                           if (at != static_cast<const void *>(label.data())) {
+                           if constexpr (std::is_same_v<Char, char32_t>) {
+                               if (at != label.data()) {
+                                   std::copy(label.begin(), label.end(), at);
+                               }
+                           } else {
                                std::transform(label.begin(), label.end(), at, code_of<Char>);
                            }
                        };

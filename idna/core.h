@@ -244,42 +244,10 @@ inline bool is_control(uint32_t code_point) {
     return code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
 }
 
-// Whether text, all of whose bytes are below 0x80, holds a C0 control or
-// DEL, a word at a time: taking 0x20 from each byte borrows into its top
-// bit only at a byte below 0x20 (or past one), taking 1 from each byte XOR
-// 0x7F only at DEL. The last word overlaps the one before it.
-template <typename Word> bool word_holds_control(const char *at) {
-    constexpr Word ones = static_cast<Word>(0x0101010101010101u);
-    constexpr Word tops = static_cast<Word>(0x8080808080808080u);
-    Word bytes = 0;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return (((bytes - 0x20 * ones) | ((bytes ^ (0x7F * ones)) - ones)) & tops) != 0;
-}
-
-inline bool holds_control_byte(std::string_view text) {
-    const std::size_t size = text.size();
-    if (size >= sizeof(uint64_t)) {
-        bool any = false;
-        for (std::size_t at = 0; at + sizeof(uint64_t) < size; at += sizeof(uint64_t)) {
-            any |= word_holds_control<uint64_t>(text.data() + at);
-        }
-        return any || word_holds_control<uint64_t>(text.data() + size - sizeof(uint64_t));
-    }
-    if (size >= sizeof(uint32_t)) {
-        return word_holds_control<uint32_t>(text.data()) ||
-               word_holds_control<uint32_t>(text.data() + size - sizeof(uint32_t));
-    }
-    bool any = false;
-    for (const char c : text) {
-        any |= is_control(static_cast<unsigned char>(c));
-    }
-    return any;
-}
-
 // A label that passes unchanged (bytes below 0x80, dots between labels
 // allowed) is refused when it holds a C0 control or DEL.
 template <typename Observer> int32_t refuse_controls(std::string_view text, Observer &observer) {
-    if (!holds_control_byte(text)) {
+    if (!holds_control(text.data(), text.size())) {
         return IDNA_ERR_OK;
     }
     const auto control = std::find_if(

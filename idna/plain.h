@@ -127,6 +127,81 @@ scan_name_sse2(const char *name) {
 }
 #endif
 
+// ---- Control characters in a plain name ----------------------------------
+//
+// Whether text[0..size), all of whose bytes are below 0x80, holds a C0
+// control or DEL: sixteen bytes at a time from aligned blocks, as above,
+// the bytes outside the text masked away; a word at a time without SSE2.
+
+// Taking 0x20 from each byte borrows into its top bit only at a byte below
+// 0x20 (or past one), taking 1 from each byte XOR 0x7F only at DEL. The
+// last word overlaps the one before it.
+template <typename Word> bool word_holds_control(const char *at) {
+    constexpr Word ones = static_cast<Word>(0x0101010101010101u);
+    constexpr Word tops = static_cast<Word>(0x8080808080808080u);
+    Word bytes = 0;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return (((bytes - 0x20 * ones) | ((bytes ^ (0x7F * ones)) - ones)) & tops) != 0;
+}
+
+inline bool holds_control_words(const char *text, std::size_t size) {
+    if (size >= sizeof(uint64_t)) {
+        bool any = false;
+        for (std::size_t at = 0; at + sizeof(uint64_t) < size; at += sizeof(uint64_t)) {
+            any |= word_holds_control<uint64_t>(text + at);
+        }
+        return any || word_holds_control<uint64_t>(text + size - sizeof(uint64_t));
+    }
+    if (size >= sizeof(uint32_t)) {
+        return word_holds_control<uint32_t>(text) ||
+               word_holds_control<uint32_t>(text + size - sizeof(uint32_t));
+    }
+    bool any = false;
+    for (std::size_t at = 0; at < size; ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        any |= byte < 0x20 || byte == 0x7F;
+    }
+    return any;
+}
+
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
+holds_control_sse2(const char *text, std::size_t size) {
+    if (size == 0) {
+        return false;
+    }
+    const auto address = reinterpret_cast<uintptr_t>(text);
+    const auto *block = reinterpret_cast<const __m128i *>(address & ~uintptr_t{15});
+    const auto *const last =
+        reinterpret_cast<const __m128i *>((address + size - 1) & ~uintptr_t{15});
+    uint32_t keep = 0xFFFFu << (address & 15);
+    for (;; ++block, keep = 0xFFFFu) {
+        const __m128i bytes = _mm_load_si128(block);
+        // All bytes are below 0x80, so the signed comparison is plain.
+        uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(
+                             _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))))) &
+                         keep;
+        if (block == last) {
+            const auto end =
+                static_cast<unsigned>(address + size - reinterpret_cast<uintptr_t>(block));
+            return (found & ((uint32_t{1} << end) - 1)) != 0;
+        }
+        if (found != 0) {
+            return true;
+        }
+    }
+}
+#endif
+
+inline bool holds_control(const char *text, std::size_t size) {
+#if defined(__SSE2__)
+    return holds_control_sse2(text, size);
+#else
+    return holds_control_words(text, size);
+#endif
+}
+
 // ---- Short names under UTS #46 processing --------------------------------
 //
 // A name that UTS #46 processing leaves as it is, whatever the settings, is

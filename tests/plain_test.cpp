@@ -227,6 +227,38 @@ TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
     }
 }
 
+// ---- Control characters in a plain name -----------------------------------
+
+// Both forms of the control check, for texts of every length up to past two
+// blocks with one control character (or none) at every place, wherever the
+// text lies in a block, among control characters just outside it.
+TEST(ControlCheck, EveryPlaceAndLength) {
+    std::vector<std::pair<const char *, bool (*)(const char *, std::size_t)>> checks{
+        {"words", &idna::core::holds_control_words}};
+#if defined(__SSE2__)
+    checks.emplace_back("sse2", &idna::core::holds_control_sse2);
+#endif
+    alignas(16) char buffer[16 + 40 + 16];
+    for (std::size_t size = 0; size <= 40; ++size) {
+        for (std::size_t control = 0; control <= size; ++control) { // size: none
+            for (const char byte : {'\x01', '\x1F', '\x7F', '\0'}) {
+                for (std::size_t place = 0; place < 16; ++place) {
+                    std::memset(buffer, '\x01', sizeof buffer);
+                    std::memset(buffer + place, 'a', size);
+                    if (control < size) {
+                        buffer[place + control] = byte;
+                    }
+                    for (const auto &[form, check] : checks) {
+                        ASSERT_EQ(check(buffer + place, size), control < size)
+                            << form << ": size " << size << ", control at " << control << ", place "
+                            << place;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // ---- Short names under UTS #46 processing ---------------------------------
 
 // A name that no step of the processing changes or refuses, label by

@@ -324,14 +324,17 @@ TEST(ShortScan, EveryNameAndPlace) {
             std::memcpy(buffer + place + name.size() + 1, "--.x\x80", 5);
             SCOPED_TRACE(testing::Message() << "\"" << name << "\" at " << place);
             const idna::core::short_scan scan = idna::core::scan_short(buffer + place);
+#if defined(__SSE2__)
             // A high byte among the first 16 ends the pass unjudged.
             const bool early_high =
                 name.substr(0, 16).find_first_of("\x80\xC3\xBC\xFC") != std::string::npos;
-#if defined(__SSE2__)
             ASSERT_EQ(scan.judged, short_name && !early_high);
             EXPECT_EQ(scan.high, high && (short_name || early_high));
-#endif
             EXPECT_EQ(scan.settled, expected);
+#else
+            EXPECT_FALSE(scan.judged); // the byte by byte way takes every name
+            EXPECT_FALSE(scan.settled);
+#endif
             if (scan.judged) {
                 EXPECT_EQ(scan.length, name.size());
                 EXPECT_EQ(scan.high, high);

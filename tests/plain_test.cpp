@@ -6,6 +6,7 @@
 
 #include "idna/plain.h"
 #include "support/guarded_buffer.h"
+#include "support/pseudo_random.h"
 
 #include "idna.h"
 
@@ -121,11 +122,7 @@ TEST(NameScan, Shapes) {
 // block, among bytes the pass must not count: a NUL, dots and high bytes
 // before the name and after its NUL.
 TEST(NameScan, EveryLengthAndPlaceInABlock) {
-    uint32_t seed = 2024;
-    const auto next = [&seed](uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    test::PseudoRandom next(2024);
     const char alphabet[] = "ab.xn-.\x80\xFF";
     // A label that starts with an x, or a label that does not, after labels
     // of every length, so that it starts at every place in a block; a high
@@ -181,11 +178,7 @@ TEST(NameScan, NameEndingAtTheEndOfAPage) {
 // labels call for: at most 8, none over 255 bytes, the name without a final
 // dot, and room for it and its NUL.
 TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
-    uint32_t seed = 99;
-    const auto next = [&seed](uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    test::PseudoRandom next(99);
     for (int round = 0; round < 3000; ++round) {
         std::string name;
         const uint32_t labels = next(11);
@@ -298,11 +291,7 @@ TEST(ShortScan, EveryNameAndPlace) {
             names.push_back(std::string(length, 'a') + last);
         }
     }
-    uint32_t seed = 46;
-    const auto next = [&seed](uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    test::PseudoRandom next(46);
     const char alphabet[] = "ab9-.x.A_\x80";
     for (int round = 0; round < 3000; ++round) {
         std::string name;

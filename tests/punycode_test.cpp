@@ -3,6 +3,7 @@
 // both directions, statuses, capacity handling and round trips.
 
 #include "punycode.h"
+#include "support/pseudo_random.h"
 
 #include <gtest/gtest.h>
 
@@ -405,11 +406,7 @@ TEST(PunycodeDecode, EdgeCases) {
 // Pseudo-random labels mixing letters of both cases, other basic characters
 // and code points from several ranges, with random flags.
 TEST(PunycodeRoundTrip, PseudoRandomLabels) {
-    uint32_t seed = 12345;
-    const auto next = [&seed](uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    test::PseudoRandom next(12345);
     const char basic[] = "aZq09-_. mM";
     for (int round = 0; round < 500; ++round) {
         std::vector<uint32_t> input(1 + next(63));

@@ -7,6 +7,7 @@
 #include "idna/plain.h"
 #include "platform/platform.h"
 #include "support/conversions_ex.h"
+#include "support/pseudo_random.h"
 #include "unicode/unicode.h"
 #include "unicode/uts46.h"
 
@@ -593,11 +594,7 @@ TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
 // A name that the pass over short names calls settled is, in every setting
 // and both ways, what the whole processing makes of it.
 TEST(Uts46, SettledNamesAsTheWholeProcessing) {
-    uint32_t seed = 7;
-    const auto next = [&seed](uint32_t bound) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) % bound;
-    };
+    test::PseudoRandom next(7);
     std::size_t settled = 0;
     alignas(64) char buffer[64];
     for (int round = 0; round < 4000; ++round) {

@@ -497,8 +497,8 @@ TEST(Uts46, AsciiCodePagesAreAscii) {
 
 // The shortcut for plain ASCII names gives what the whole processing
 // gives, error or result, in each setting and direction, wherever the name
-// lies in memory: it passes over the small letters, digits and hyphens
-// sixteen bytes at a time where it can, from aligned blocks.
+// lies in a block and whatever bytes lie beyond its NUL; and for the names
+// it leaves to the whole way it tells what it met.
 TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
     const std::string l64(64, 'a');
     const std::string long_name = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
@@ -522,8 +522,7 @@ TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
                                       "a.-b_.c--d",
                                       "(1)",
                                       "A.B.C.D.E.F.G.H.I.J"};
-    // Labels of every length before the bytes that matter, so that those
-    // fall at every place in a block and across a block's end.
+    // Labels of several lengths before the bytes that matter.
     for (std::size_t length = 1; length < 34; length += 3) {
         for (const char *last : {".-a", "-.b", ".ab--c", "..b", "Q.b", "_", "\x7F", "."}) {
             names.push_back(std::string(length, 'k') + "7-" + last);

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -442,16 +443,22 @@ TEST(Uts46, AsciiAsTheMappingTableHasIt) {
                 FAIL() << "an ASCII status the processing does not expect";
             }
             expected += "b";
-            // In 1252: the plain ASCII path; an ASCII name with an ACE
-            // label; a name with a character beyond ASCII.
-            for (const char *prefix : {"", "xn--bcher-kva.", "\xfc."}) {
+            // In 1252: the plain ASCII path; ASCII names with an ACE label,
+            // the character at each place of a block of 16 bytes; a name
+            // with a character beyond ASCII.
+            std::vector<std::pair<std::string, std::string>> prefixes = {{"", ""},
+                                                                         {"\xfc.", "\xfc."}};
+            for (std::size_t pad = 0; pad < 18; ++pad) {
+                const std::string label = pad == 0 ? "" : std::string(pad, 'k') + ".";
+                prefixes.emplace_back("xn--bcher-kva." + label, "b\xfc"
+                                                                "cher." +
+                                                                    label);
+            }
+            for (const auto &[prefix, shown] : prefixes) {
                 const test::ResultR result =
                     run_ex(IDNA_convert_from_ACE_ex, 1252, options, prefix + name);
                 EXPECT_EQ(result.error, error) << prefix;
                 if (error == ok) {
-                    const std::string shown = *prefix == 'x' ? "b\xfc"
-                                                               "cher."
-                                                             : prefix;
                     EXPECT_EQ(result.name, shown + expected) << prefix;
                 }
             }

@@ -36,7 +36,8 @@ namespace idna::unicode::tables {
 // The bit fields of the packed entries, from bit 0 up.
 inline constexpr unsigned idna_status_bits = 3;
 inline constexpr unsigned idna_mapping_length_bits = 5;
-inline constexpr unsigned idna_mapping_offset_bits = 24;
+inline constexpr unsigned idna_simple_bits = 1;
+inline constexpr unsigned idna_mapping_offset_bits = 23;
 inline constexpr unsigned norm_decomposition_offset_bits = 14;
 inline constexpr unsigned norm_decomposition_length_bits = 3;
 inline constexpr unsigned norm_compositions_offset_bits = 10;
@@ -77,7 +78,7 @@ extern const char32_t decimal_zeros[68];
 
 extern const uint8_t idna_entry_top[4353];
 extern const uint16_t idna_entry_middle[4800];
-extern const uint32_t idna_entry_leaf[7600];
+extern const uint32_t idna_entry_leaf[8584];
 extern const uint8_t property_index_top[1089];
 extern const uint16_t property_index_middle[2880];
 extern const uint8_t property_index_leaf[7024];

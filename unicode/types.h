@@ -32,6 +32,12 @@ struct idna_entry {
     // mapped, disallowed_std3_mapped and deviation: the mapping (a
     // deviation's may be empty, as U+200C's); empty for the others.
     std::span<const char32_t> mapping;
+    // Valid and needing no check beyond that: NFC_Quick_Check Yes,
+    // combining class 0, no mark, bidi class neither R, AL nor AN, and of
+    // ASCII only a-z, 0-9 and the hyphen; mapped, where the mapping is all
+    // such code points. A text of simple code points is in NFC and holds
+    // no joiner and no right-to-left character.
+    bool simple;
 };
 
 // Bidi_Class (extracted/DerivedBidiClass.txt).

@@ -21,11 +21,13 @@ namespace idna::unicode {
 inline idna_entry idna_lookup(char32_t c) {
     const uint32_t entry = tables::idna_entry(c);
     constexpr unsigned length_shift = tables::idna_status_bits;
-    constexpr unsigned offset_shift = length_shift + tables::idna_mapping_length_bits;
+    constexpr unsigned simple_shift = length_shift + tables::idna_mapping_length_bits;
+    constexpr unsigned offset_shift = simple_shift + tables::idna_simple_bits;
     const auto status = static_cast<idna_status>(entry & ((1u << tables::idna_status_bits) - 1));
     const std::size_t length =
         entry >> length_shift & ((1u << tables::idna_mapping_length_bits) - 1);
-    return {status, {tables::pool + (entry >> offset_shift), length}};
+    return {
+        status, {tables::pool + (entry >> offset_shift), length}, (entry >> simple_shift & 1) != 0};
 }
 
 inline const tables::properties &properties_of(char32_t c) {

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace idna::uts46 {
 
 namespace {
@@ -91,6 +95,7 @@ class mapped_text {
 struct mapping_facts {
     bool disallowed = false; // a disallowed character, kept
     bool joiner = false;     // a ZWNJ or ZWJ, kept
+    bool simple = true;      // only ASCII and simple code points written
     char32_t highest = 0;    // the highest code point written
 };
 
@@ -132,6 +137,39 @@ constexpr auto byte_kinds = [] {
     return kinds;
 }();
 
+// Whether text[0..size) is small letters, digits, hyphens and full stops
+// alone, the bytes that every setting keeps as they are: sixteen at a time
+// where SSE2 is at hand, the last block overlapping the one before it.
+bool keeps_every_byte(const char *text, std::size_t size) {
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const auto keeps_block = [](const char *at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            const auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+            // Signed comparisons: the bytes of 0x80 and above are below both ends.
+            const auto within = [&](char low, char high) {
+                return _mm_and_si128(
+                    _mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                    _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(high + 1)), bytes));
+            };
+            const __m128i kept = _mm_or_si128(_mm_or_si128(within('a', 'z'), within('0', '9')),
+                                              _mm_or_si128(equal('-'), equal('.')));
+            return _mm_movemask_epi8(kept) == 0xFFFF;
+        };
+        bool kept = true;
+        for (std::size_t at = 0; at + 16 < size; at += 16) {
+            kept &= keeps_block(text + at);
+        }
+        return kept && keeps_block(text + size - 16);
+    }
+#endif
+    uint8_t kinds = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        kinds |= byte_kinds[static_cast<unsigned char>(text[at])];
+    }
+    return (kinds & ~kind_end) == 0;
+}
+
 // Maps name into out. A disallowed character stays, as the standard has
 // it, and is noted in facts; the labels that hold one fail their checks. A
 // control character, or a mapping too long for the storage, ends it.
@@ -164,14 +202,17 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
             const unicode::idna_entry entry = unicode::idna_lookup(c);
             switch (entry.status) {
             case idna_status::valid:
+                facts.simple &= entry.simple;
                 fits = out.add(c);
                 break;
             case idna_status::ignored:
                 break;
             case idna_status::mapped:
+                facts.simple &= entry.simple;
                 fits = out.add(entry.mapping);
                 break;
             case idna_status::deviation:
+                facts.simple = false;
                 if (settings.transitional) {
                     fits = out.add(entry.mapping);
                 } else {
@@ -180,14 +221,17 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
                 }
                 break;
             case idna_status::disallowed:
+                facts.simple = false;
                 disallowed = true;
                 fits = out.add(c);
                 break;
             case idna_status::disallowed_std3_valid:
+                facts.simple = false;
                 disallowed |= settings.std3_rules;
                 fits = out.add(c);
                 break;
             case idna_status::disallowed_std3_mapped:
+                facts.simple = false;
                 if (settings.std3_rules) {
                     disallowed = true;
                     fits = out.add(c);
@@ -322,8 +366,10 @@ bool is_bidi_domain(std::span<const char32_t> name) {
 }
 
 // The criteria of 4.1 that every label meets, decoded or not: the hyphens,
-// the leading mark, the joiners (where the label may hold one).
-int32_t check_label(std::span<const char32_t> label, const settings &settings, bool joiners) {
+// the leading mark (where the label may start with one), the joiners (where
+// it may hold one).
+int32_t check_label(std::span<const char32_t> label, const settings &settings, bool marks,
+                    bool joiners) {
     if (label.empty()) {
         return IDNA_ERR_OK;
     }
@@ -331,7 +377,7 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
                                    label.front() == '-' || label.back() == '-')) {
         return IDNA_ERR_HYPHENS;
     }
-    if (label[0] >= 0x300 && unicode::is_mark(label[0])) {
+    if (marks && label[0] >= 0x300 && unicode::is_mark(label[0])) {
         return IDNA_ERR_LEADING_MARK;
     }
     if (joiners && settings.check_joiners && !joiners_in_context(label)) {
@@ -340,41 +386,17 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
     return IDNA_ERR_OK;
 }
 
-// Step 4 for a label in ACE form: its Punycode decoded into out (room for
-// the label's size; written only when the label passes, so out may be
-// where the label itself lies), and the decoded label checked as
-// nontransitional processing checks it; joiner tells whether it holds a
-// ZWNJ or ZWJ, right_to_left whether it may hold a character of bidi class
-// R, AL or AN. Every fault of the ACE form itself is IDNA_ERR_INVALID_ACE.
-template <typename Char>
-int32_t decode_ace_label(std::span<const Char> label, const settings &settings, char32_t *out,
-                         std::size_t &size, bool &joiner, bool &right_to_left) {
-    const std::span<const Char> punycode = label.subspan(4);
-    const char *digits = nullptr;
-    char text[max_mapped];
-    if constexpr (std::is_same_v<Char, char>) {
-        digits = punycode.data(); // ASCII bytes already
-    } else {
-        for (std::size_t i = 0; i < punycode.size(); ++i) {
-            if (punycode[i] >= 0x80) {
-                return IDNA_ERR_INVALID_ACE;
-            }
-            text[i] = static_cast<char>(punycode[i]);
-        }
-        digits = text;
-    }
-    uint32_t decoded[max_mapped];
-    uint32_t count = static_cast<uint32_t>(punycode.size());
-    if (punycode.empty() || punycode_decode(static_cast<uint32_t>(punycode.size()), digits, &count,
-                                            decoded, nullptr) != PUNYCODE_SUCCESS) {
-        return IDNA_ERR_INVALID_ACE;
-    }
-    // Each code point of a valid status (as nontransitional processing
-    // has it: a deviation is valid), no full stop, not ASCII alone.
+// The code points of a decoded label one by one: each of a valid status (as
+// nontransitional processing has it: a deviation is valid), no full stop,
+// not ASCII alone, in NFC. joiner tells whether the label holds a ZWNJ or
+// ZWJ, right_to_left whether it may hold a character of bidi class R, AL or
+// AN.
+int32_t check_decoded(std::span<const uint32_t> decoded, const settings &settings, bool &joiner,
+                      bool &right_to_left) {
     bool ascii = true;
     char32_t highest = 0;
     char32_t checked[max_mapped];
-    for (uint32_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
         const char32_t c = decoded[i];
         if (is_control(c)) {
             return IDNA_ERR_CONTROL_CHARACTER;
@@ -397,10 +419,61 @@ int32_t decode_ace_label(std::span<const Char> label, const settings &settings, 
         highest = std::max(highest, c);
         checked[i] = c;
     }
-    const std::span<const char32_t> result(checked, count);
     // Below U+0300 every character is a starter that NFC leaves alone.
-    if (ascii || (highest >= 0x300 && !is_nfc(result)) ||
-        (!settings.check_hyphens && starts_with_ace_prefix(result))) {
+    if (ascii || (highest >= 0x300 && !is_nfc({checked, decoded.size()}))) {
+        return IDNA_ERR_INVALID_ACE;
+    }
+    return IDNA_ERR_OK;
+}
+
+// Step 4 for a label in ACE form: its Punycode decoded into out (room for
+// the label's size; written only when the label passes, so out may be
+// where the label itself lies), and the decoded label checked as
+// nontransitional processing checks it; marks tells whether it may start
+// with a mark, joiner whether it holds a ZWNJ or ZWJ, right_to_left
+// whether it may hold a character of bidi class R, AL or AN. Every fault of
+// the ACE form itself is IDNA_ERR_INVALID_ACE.
+template <typename Char>
+int32_t decode_ace_label(std::span<const Char> label, const settings &settings, char32_t *out,
+                         std::size_t &size, bool &marks, bool &joiner, bool &right_to_left) {
+    const std::span<const Char> punycode = label.subspan(4);
+    const char *digits = nullptr;
+    char text[max_mapped];
+    if constexpr (std::is_same_v<Char, char>) {
+        digits = punycode.data(); // ASCII bytes already
+    } else {
+        for (std::size_t i = 0; i < punycode.size(); ++i) {
+            if (punycode[i] >= 0x80) {
+                return IDNA_ERR_INVALID_ACE;
+            }
+            text[i] = static_cast<char>(punycode[i]);
+        }
+        digits = text;
+    }
+    uint32_t decoded[max_mapped];
+    uint32_t count = static_cast<uint32_t>(punycode.size());
+    if (punycode.empty() || punycode_decode(static_cast<uint32_t>(punycode.size()), digits, &count,
+                                            decoded, nullptr) != PUNYCODE_SUCCESS) {
+        return IDNA_ERR_INVALID_ACE;
+    }
+    // Most labels are simple code points alone, valid as they are, and at
+    // least one of them beyond ASCII; the others are checked one by one.
+    bool simple = true;
+    uint32_t any = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const unicode::idna_entry entry = unicode::idna_lookup(decoded[i]);
+        simple &= entry.simple && entry.status == idna_status::valid;
+        any |= decoded[i];
+    }
+    if (!simple || any < 0x80) {
+        if (const int32_t error =
+                check_decoded({decoded, count}, settings, joiner, right_to_left)) {
+            return error;
+        }
+        marks = true;
+    }
+    const std::span<const uint32_t> result(decoded, count);
+    if (!settings.check_hyphens && starts_with_ace_prefix(result)) {
         return IDNA_ERR_INVALID_ACE;
     }
     std::copy(result.begin(), result.end(), out);
@@ -414,10 +487,18 @@ template <typename Char, typename Visit>
 int32_t for_each_label(std::span<const Char> name, Visit visit) {
     std::size_t start = 0;
     for (;;) {
-        const auto dot = std::find(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(),
-                                   static_cast<Char>(full_stop));
-        const auto end = static_cast<std::size_t>(dot - name.begin());
-        const bool last = dot == name.end();
+        std::size_t end = name.size();
+        if constexpr (sizeof(Char) == 1) {
+            if (const void *dot = std::memchr(name.data() + start, '.', name.size() - start)) {
+                end = static_cast<std::size_t>(static_cast<const Char *>(dot) - name.data());
+            }
+        } else {
+            end = static_cast<std::size_t>(
+                std::find(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(),
+                          static_cast<Char>(full_stop)) -
+                name.begin());
+        }
+        const bool last = end == name.size();
         if (const int32_t error = visit(name.subspan(start, end - start), last)) {
             return error;
         }
@@ -446,7 +527,8 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     if constexpr (std::is_same_v<Char, char32_t>) {
         // Below U+0300 every character is a starter that NFC leaves alone.
         const std::span<const char32_t> mapped_span(mapped, mapped_size);
-        normalised_anew = facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
+        normalised_anew =
+            !facts.simple && facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
         if (normalised_anew) {
             char32_t normalised[max_mapped];
             normalised_size = unicode::to_nfc(mapped_span, normalised, max_mapped);
@@ -469,13 +551,14 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     result.size = 0;
     result.labels = 0;
     // Whether the name may hold a character of bidi class R, AL or AN.
-    bool right_to_left = facts.highest >= 0x0590;
+    bool right_to_left = !facts.simple && facts.highest >= 0x0590;
     bool empty = false;
     for_each_label(std::span<const Char>(mapped, normalised_size),
                    [&](std::span<const Char> label, bool last) -> int32_t {
                        char32_t *const at = result.text + result.size;
                        std::size_t size = label.size();
                        int32_t error = IDNA_ERR_OK;
+                       bool marks = !facts.simple;
                        bool joiners = facts.joiner;
                        empty |= size == 0 && !(last && result.labels != 0);
                        // The label as it is, moved to where it goes (never
@@ -490,9 +573,10 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                            }
                        };
                        if (starts_with_ace_prefix(label)) {
+                           marks = false;
                            joiners = false;
-                           error =
-                               decode_ace_label(label, settings, at, size, joiners, right_to_left);
+                           error = decode_ace_label(label, settings, at, size, marks, joiners,
+                                                    right_to_left);
                            if (error != IDNA_ERR_OK) {
                                keep();
                                size = label.size();
@@ -507,7 +591,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                            }
                        }
                        if (error == IDNA_ERR_OK) {
-                           error = check_label({at, size}, settings, joiners);
+                           error = check_label({at, size}, settings, marks, joiners);
                        }
                        result.errors[result.labels++] = static_cast<uint8_t>(error);
                        result.size += size;
@@ -567,10 +651,12 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
                       std::size_t &size, bool &ascii) {
     // The mapping of ASCII bytes: lower case for the capitals; the others
     // as they are, the controls refused and the STD3 ones noted.
+    const std::size_t bytes = std::strlen(text);
     uint8_t kinds = 0;
-    std::size_t bytes = 0;
-    for (; text[bytes] != '\0'; ++bytes) {
-        kinds |= byte_kinds[static_cast<unsigned char>(text[bytes])];
+    if (!keeps_every_byte(text, bytes)) {
+        for (std::size_t at = 0; at < bytes; ++at) {
+            kinds |= byte_kinds[static_cast<unsigned char>(text[at])];
+        }
     }
     size = bytes;
     ascii = (kinds & kind_high) == 0;

@@ -77,8 +77,9 @@ S_COUNT = L_COUNT * V_COUNT * T_COUNT
 # compositions have the code point as their first.
 NORM_FIELDS = [("decomposition_offset", 14), ("decomposition_length", 3),
                ("compositions_offset", 10), ("compositions_count", 5)]
-# An IDNA entry: the status, the mapping's length and its offset in the pool.
-IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("mapping_offset", 24)]
+# An IDNA entry: the status, the mapping's length, whether the code point is
+# simple (below) and the mapping's offset in the pool.
+IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("simple", 1), ("mapping_offset", 23)]
 # A composition: the composite and the index of its second code point.
 COMPOSITION_FIELDS = [("composite", 21), ("second", 11)]
 
@@ -504,12 +505,27 @@ def generate(data_directory):
 
     pool = Pool([m for m in mapping if m] + list(decomposed.values()))
 
-    # IDNA: status, mapping.
+    # IDNA: status, mapping, simple. A simple code point is valid and needs no
+    # check beyond its status: NFC_Quick_Check Yes, combining class 0, no
+    # mark, bidi class neither R, AL nor AN, and among the ASCII ones only
+    # the small letters, digits and hyphen. A text of simple code points is
+    # in NFC and holds no joiner and no right-to-left character. A mapped
+    # code point is simple where its mapping is all simple code points.
+    right_to_left = {BIDI_CLASSES.index(name) for name in ("R", "AL", "AN")}
+    ldh = set(range(ord("a"), ord("z") + 1)) | set(range(ord("0"), ord("9") + 1)) | {ord("-")}
+
+    def simple_valid(c):
+        return (status[c] == "valid" and quick[c] == "Y" and ccc[c] == 0 and
+                categories[c] not in MARK_CATEGORIES and bidi[c] not in right_to_left and
+                (c >= 0x80 or c in ldh))
+    simple = [simple_valid(c) or (status[c] == "mapped" and all(map(simple_valid, mapping[c])))
+              for c in range(SIZE)]
     status_numbers = list(IDNA_STATUSES)
     idna_entries = {}
-    for s, m in set(zip(status, mapping)):
-        idna_entries[s, m] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), pool.offset(m)))
-    idna = [idna_entries[s, m] for s, m in zip(status, mapping)]
+    for s, m, f in set(zip(status, mapping, simple)):
+        idna_entries[s, m, f] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), int(f),
+                                                   pool.offset(m)))
+    idna = [idna_entries[s, m, f] for s, m, f in zip(status, mapping, simple)]
 
     # Bidi class, joining type, combining class, mark and NFC_QC.
     properties = Records()

@@ -88,6 +88,28 @@ TEST(UnicodeData, IdnaMappingTable) {
     }
 }
 
+// The simple flag against the properties it stands for, each of which the
+// other tests check against its own file.
+TEST(UnicodeData, SimpleCodePoints) {
+    const auto simple_valid = [](char32_t c) {
+        const bidi_class type = bidi(c);
+        return idna_lookup(c).status == idna_status::valid && is_nfc_quick({&c, 1}) &&
+               combining_class(c) == 0 && !is_mark(c) && type != bidi_class::R &&
+               type != bidi_class::AL && type != bidi_class::AN &&
+               (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+    };
+    for (char32_t c = 0; c < code_points; ++c) {
+        const idna_entry entry = idna_lookup(c);
+        ASSERT_EQ(entry.simple, simple_valid(c) || (entry.status == idna_status::mapped &&
+                                                    std::all_of(entry.mapping.begin(),
+                                                                entry.mapping.end(), simple_valid)))
+            << name_of(c);
+    }
+    for (const char32_t c : beyond) {
+        EXPECT_FALSE(idna_lookup(c).simple) << name_of(c);
+    }
+}
+
 TEST(UnicodeData, CombiningClass) {
     const std::vector<std::string> values =
         short_values("extracted/DerivedCombiningClass.txt", "ccc", "0");

@@ -597,6 +597,40 @@ TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
     }
 }
 
+// A name that the processing leaves as it is takes a shortcut; a soft
+// hyphen in front, which the mapping ignores, sends the same name the whole
+// way, which must come to the same in every setting.
+TEST(Uts46, NamesLeftAsTheyAreAsTheWholeWay) {
+    // Simple code points and kept ASCII first, then what ends the shortcut:
+    // an ACE prefix, a capital, an STD3 character, a deviation, a mark, a
+    // right-to-left letter, a joiner, an Arabic-Indic digit.
+    const std::u32string pieces[] = {U"a",      U"7",      U"-",      U".",     U"\u00FC",
+                                     U"\u4E2D", U"xn--",   U"A",      U"_",     U"\u00DF",
+                                     U"\u0301", U"\u05D0", U"\u200D", U"\u0663"};
+    test::PseudoRandom next(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::u32string name;
+        for (uint32_t j = next(12); j > 0; --j) {
+            name += pieces[next(round % 3 == 0 ? std::size(pieces) : 6)];
+        }
+        const std::u32string whole_way = U"\u00AD" + name;
+        for (const uint32_t options : {standard, url, bare, transitional,
+                                       IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << " options 0x" << std::hex << options);
+            const idna::uts46::settings settings = idna::uts46::settings_of(options);
+            idna::uts46::processed direct;
+            idna::uts46::processed whole;
+            ASSERT_EQ(idna::uts46::process(name, settings, direct),
+                      idna::uts46::process(whole_way, settings, whole));
+            EXPECT_EQ(std::u32string(direct.text, direct.size),
+                      std::u32string(whole.text, whole.size));
+            EXPECT_EQ(std::vector<uint8_t>(direct.errors, direct.errors + direct.labels),
+                      std::vector<uint8_t>(whole.errors, whole.errors + whole.labels));
+        }
+    }
+}
+
 // A name that the pass over short names calls settled is, in every setting
 // and both ways, what the whole processing makes of it.
 TEST(Uts46, SettledNamesAsTheWholeProcessing) {

@@ -626,9 +626,58 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     return settings.verify_dns_length && empty ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
 }
 
+// A label of a settled name: not empty, and no hyphen at its start or end
+// or in its third and fourth places (as in an ACE label).
+template <typename Code> bool is_settled_label(const Code *label, std::size_t size) {
+    return size > 0 && label[0] != '-' && label[size - 1] != '-' &&
+           !(size >= 4 && label[2] == '-' && label[3] == '-');
+}
+
+// A name that the processing leaves as it is, whatever the settings, is
+// settled: simple code points and the ASCII characters that every setting
+// keeps, and settled labels but for a final root label. Its processed
+// form, which this writes into result where it is, is the name itself,
+// every label without a fault.
+template <typename Code> bool settle(std::span<const Code> name, processed &result) {
+    if (name.empty() || name.size() > max_mapped) {
+        return false;
+    }
+    std::size_t start = 0; // the label's
+    result.labels = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char32_t c = name[i];
+        result.text[i] = c;
+        if (c == full_stop) {
+            if (!is_settled_label(name.data() + start, i - start)) {
+                return false;
+            }
+            result.errors[result.labels++] = IDNA_ERR_OK;
+            start = i + 1;
+        } else if (c < 0x80) {
+            if (ascii_kinds[c] != ascii_valid) {
+                return false;
+            }
+        } else {
+            const unicode::idna_entry entry = unicode::idna_lookup(c);
+            if (!entry.simple || entry.status != idna_status::valid) {
+                return false;
+            }
+        }
+    }
+    if (start != name.size() && !is_settled_label(name.data() + start, name.size() - start)) {
+        return false;
+    }
+    result.errors[result.labels++] = IDNA_ERR_OK;
+    result.size = name.size();
+    return true;
+}
+
 template <typename Code>
 int32_t process_code_points(std::span<const Code> name, const settings &settings,
                             processed &result) {
+    if (settle(name, result)) {
+        return IDNA_ERR_OK;
+    }
     mapped_text mapped(result.text);
     mapping_facts facts;
     if (const int32_t error = map(name, settings, mapped, facts)) {

@@ -66,6 +66,10 @@ struct script_record {
 };
 
 extern const properties property_records[117];
+// Bit c % 64 of simple_words[simple_index[c / 64]]: whether c, of the BMP, is
+// valid and simple (the simple flag of its IDNA entry).
+extern const uint8_t simple_index[1024];
+extern const uint64_t simple_words[167];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[6590];
 // The compositions of each first code point, by second (fields composition_*).

@@ -30,6 +30,16 @@ inline idna_entry idna_lookup(char32_t c) {
         status, {tables::pool + (entry >> offset_shift), length}, (entry >> simple_shift & 1) != 0};
 }
 
+// Valid and simple (idna_entry::simple, with the status valid): from a bit
+// table in the BMP, from the IDNA entry beyond it.
+inline bool is_simple_valid(char32_t c) {
+    if (c < 0x10000) {
+        return (tables::simple_words[tables::simple_index[c >> 6]] >> (c & 63) & 1) != 0;
+    }
+    const idna_entry entry = idna_lookup(c);
+    return entry.simple && entry.status == idna_status::valid;
+}
+
 inline const tables::properties &properties_of(char32_t c) {
     return tables::property_records[tables::property_index(c)];
 }

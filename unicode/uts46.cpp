@@ -461,8 +461,7 @@ int32_t decode_ace_label(std::span<const Char> label, const settings &settings, 
     bool simple = true;
     uint32_t any = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const unicode::idna_entry entry = unicode::idna_lookup(decoded[i]);
-        simple &= entry.simple && entry.status == idna_status::valid;
+        simple &= unicode::is_simple_valid(decoded[i]);
         any |= decoded[i];
     }
     if (!simple || any < 0x80) {
@@ -657,11 +656,8 @@ template <typename Code> bool settle(std::span<const Code> name, processed &resu
             if (ascii_kinds[c] != ascii_valid) {
                 return false;
             }
-        } else {
-            const unicode::idna_entry entry = unicode::idna_lookup(c);
-            if (!entry.simple || entry.status != idna_status::valid) {
-                return false;
-            }
+        } else if (!unicode::is_simple_valid(c)) {
+            return false;
         }
     }
     if (start != name.size() && !is_settled_label(name.data() + start, name.size() - start)) {

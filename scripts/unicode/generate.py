@@ -526,6 +526,13 @@ def generate(data_directory):
         idna_entries[s, m, f] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), int(f),
                                                    pool.offset(m)))
     idna = [idna_entries[s, m, f] for s, m, f in zip(status, mapping, simple)]
+    # The same for the valid ones of the BMP, a bit per code point: a word of
+    # 64 bits per block, each distinct word once.
+    simple_words = Records()
+    simple_index = [simple_words(sum(1 << i for i in range(64)
+                                     if simple[block + i] and status[block + i] == "valid"))
+                    for block in range(0, 0x10000, 64)]
+    check(len(simple_words.values()) <= 256, "more than 256 words of simple code points")
 
     # Bidi class, joining type, combining class, mark and NFC_QC.
     properties = Records()
@@ -576,11 +583,12 @@ def generate(data_directory):
     files["scripts.h"] = scripts_header(source, script_names)
     longest = max(len(parts) for parts in decomposed.values())
     files["tables.h"] = tables_header(source, tables, longest, len(property_records),
-                                      len(pool.values),
+                                      len(simple_words.values()), len(pool.values),
                                       len(composition_list), len(seconds),
                                       len(script_records.values()), len(script_pool.values),
                                       len(zeros))
-    files["tables.cpp"] = tables_source(source, tables, property_records, pool.values,
+    files["tables.cpp"] = tables_source(source, tables, property_records, simple_index,
+                                        simple_words.values(), pool.values,
                                         composition_list, seconds, script_names,
                                         script_records.values(), script_pool.values, zeros)
     return files, tables
@@ -608,8 +616,8 @@ def scripts_header(source, names):
     return "\n".join(lines)
 
 
-def tables_header(source, tables, longest, properties, pool, compositions_count, seconds,
-                  scripts, script_pool, zeros):
+def tables_header(source, tables, longest, properties, simple_words, pool, compositions_count,
+                  seconds, scripts, script_pool, zeros):
     def fields(prefix, widths):
         return "".join(f"inline constexpr unsigned {prefix}{name}_bits = {bits};\n"
                        for name, bits in widths)
@@ -647,6 +655,10 @@ struct script_record {{
 }};
 
 extern const properties property_records[{properties}];
+// Bit c % 64 of simple_words[simple_index[c / 64]]: whether c, of the BMP, is
+// valid and simple (the simple flag of its IDNA entry).
+extern const uint8_t simple_index[1024];
+extern const uint64_t simple_words[{simple_words}];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[{pool}];
 // The compositions of each first code point, by second (fields composition_*).
@@ -670,8 +682,8 @@ def flags(value):
     return " | ".join(names) or "0"
 
 
-def tables_source(source, tables, properties, pool, composition_list, seconds, script_names,
-                  script_records, script_pool, zeros):
+def tables_source(source, tables, properties, simple_index, simple_words, pool, composition_list,
+                  seconds, script_names, script_records, script_pool, zeros):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
         for number, name in enumerate(IDNA_STATUSES.values()))
@@ -694,6 +706,8 @@ namespace idna::unicode::tables {{
 
 {status_checks}
 {property_lines}
+{array("const uint8_t simple_index[1024]", simple_index)}
+{array(f"const uint64_t simple_words[{len(simple_words)}]", simple_words, hexadecimal)}
 {array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
 {array(f"const uint32_t compositions[{len(composition_list)}]", composition_list, hexadecimal)}
 {array(f"const char32_t composition_seconds[{len(seconds)}]", seconds, hexadecimal)}

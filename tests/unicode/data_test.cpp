@@ -104,9 +104,11 @@ TEST(UnicodeData, SimpleCodePoints) {
                                                     std::all_of(entry.mapping.begin(),
                                                                 entry.mapping.end(), simple_valid)))
             << name_of(c);
+        ASSERT_EQ(is_simple_valid(c), simple_valid(c)) << name_of(c);
     }
     for (const char32_t c : beyond) {
         EXPECT_FALSE(idna_lookup(c).simple) << name_of(c);
+        EXPECT_FALSE(is_simple_valid(c)) << name_of(c);
     }
 }
 

@@ -217,25 +217,40 @@ inline uint32_t unchanged_size(const char *name, const label_list &list) {
 
 // The result for a name whose labels all pass unchanged: its first size
 // bytes copied at once (in place they only get their NUL). False when they
-// do not fit.
-inline bool copy_unchanged(const char *name, uint32_t size, char *out, uint32_t capacity,
-                           uint32_t &length) {
+// do not fit. Short: size is below 32, and the bytes go in two moves that
+// may overlap, without a call.
+template <bool Short = false>
+[[gnu::always_inline]] inline bool copy_unchanged(const char *name, uint32_t size, char *out,
+                                                  uint32_t capacity, uint32_t &length) {
     if (size + 1 > capacity) {
         return false;
     }
     if (out != name) {
-        std::memcpy(out, name, size);
+        const auto moves = [&]<std::size_t Width>() {
+            char first[Width];
+            char last[Width];
+            std::memcpy(first, name, Width);
+            std::memcpy(last, name + size - Width, Width);
+            std::memcpy(out, first, Width);
+            std::memcpy(out + size - Width, last, Width);
+        };
+        if (!Short) {
+            std::memcpy(out, name, size);
+        } else if (size >= 16) {
+            moves.template operator()<16>();
+        } else if (size >= 8) {
+            moves.template operator()<8>();
+        } else if (size >= 4) {
+            moves.template operator()<4>();
+        } else if (size != 0) {
+            out[0] = name[0];
+            out[size / 2] = name[size / 2];
+            out[size - 1] = name[size - 1];
+        }
     }
     out[size] = '\0';
     length = size;
     return true;
-}
-
-// The scan of a name that the shortcut takes: the labels within their
-// limits, which the scan tells for a name that the limit of label bytes
-// cannot reach.
-inline bool plain_shape(const char *name, const name_scan &scan) {
-    return scan.length <= plain_limit && scan.labels(name) <= max_labels;
 }
 
 // C0 controls, DEL and C1 controls: no host name holds them, and on a
@@ -318,10 +333,10 @@ int32_t encode_label(const platform::codepage &code_page, std::string_view label
 
 // The result on the way to ACE for a name of count labels, none of which
 // changes.
-template <typename Observer>
+template <bool Short = false, typename Observer>
 int32_t unchanged_to_ace(const char *name, uint32_t size, std::size_t count, char *out,
                          uint32_t capacity, uint32_t &length, Observer &observer) {
-    if (!copy_unchanged(name, size, out, capacity, length)) {
+    if (!copy_unchanged<Short>(name, size, out, capacity, length)) {
         if (count != 0) {
             observer.no_room();
         }
@@ -482,21 +497,54 @@ template <bool Exact, typename Observer>
     return result.finish(length) ? IDNA_ERR_OK : IDNA_ERR_NO_ROOM;
 }
 
-// The conversions. A name that needs no conversion, at its limits, is cut
-// into no labels at all: on the way to ACE one without a byte of 0x80 or
-// above, on the way back one without a label that starts as the ACE prefix
-// does.
+// The conversions' shortcut: a plain name (see plain_pass) within the
+// limit of labels is copied as it is, without being cut into labels, and
+// error is its result. False, with nothing done, for a name that takes the
+// way label by label. Short: the pass told from the name's first 32 bytes.
+template <bool Short = false, typename Observer>
+bool plain_to_ace(const char *name, const plain_pass &pass, char *out, uint32_t capacity,
+                  uint32_t &length, Observer &observer, int32_t &error) {
+    if (!pass.plain || pass.labels > max_labels) {
+        return false;
+    }
+    observer.split(name, pass.labels);
+    error = unchanged_to_ace<Short>(name, pass.size, pass.labels, out, capacity, length, observer);
+    return true;
+}
+
+template <bool Short = false, typename Observer>
+bool plain_from_ace(const char *name, const plain_pass &pass, char *out, uint32_t capacity,
+                    uint32_t &length, Observer &observer, int32_t &error) {
+    if (!pass.plain || pass.labels > max_labels) {
+        return false;
+    }
+    observer.split(name, pass.labels);
+    error = copy_unchanged<Short>(name, pass.size, out, capacity, length) ? IDNA_ERR_OK
+                                                                          : IDNA_ERR_NO_ROOM;
+    return true;
+}
+
+// The same with the whole pass. Most ACE names start with their ACE label:
+// they skip it.
+template <typename Observer>
+bool plain_to_ace(const char *name, char *out, uint32_t capacity, uint32_t &length,
+                  Observer &observer, int32_t &error) {
+    return plain_to_ace(name, plain_pass_of<true>(name), out, capacity, length, observer, error);
+}
+
+template <typename Observer>
+bool plain_from_ace(const char *name, char *out, uint32_t capacity, uint32_t &length,
+                    Observer &observer, int32_t &error) {
+    return name[0] != ace_prefix[0] &&
+           plain_from_ace(name, plain_pass_of<false>(name), out, capacity, length, observer, error);
+}
+
+// The conversions: the shortcut, else label by label.
 template <typename Observer>
 int32_t to_ace(const platform::codepage &code_page, const char *name, char *out, uint32_t capacity,
                uint32_t &length, Observer &observer) {
-    if (const name_scan scan = scan_name(name); !scan.high && plain_shape(name, scan)) {
-        const uint32_t count = scan.labels(name);
-        observer.split(name, count);
-        const uint32_t size = scan.length - (scan.final_dot(name) ? 1 : 0);
-        if (const int32_t error = refuse_controls({name, size}, observer)) {
-            return error;
-        }
-        return unchanged_to_ace(name, size, count, out, capacity, length, observer);
+    if (int32_t error = IDNA_ERR_OK; plain_to_ace(name, out, capacity, length, observer, error)) {
+        return error;
     }
     return to_ace_by_labels(code_page, name, out, capacity, length, observer);
 }
@@ -506,17 +554,8 @@ int32_t to_ace(const platform::codepage &code_page, const char *name, char *out,
 template <bool Exact = false, typename Observer>
 int32_t from_ace(const platform::codepage &code_page, const char *name, char *out,
                  uint32_t capacity, uint32_t &length, Observer &observer) {
-    // Most ACE names start with their ACE label: they skip the pass.
-    if (name[0] == ace_prefix[0]) {
-        return from_ace_by_labels<Exact>(code_page, name, out, capacity, length, observer);
-    }
-    if (const name_scan scan = scan_name(name); !scan.x_start && plain_shape(name, scan)) {
-        const uint32_t count = scan.labels(name);
-        observer.split(name, count);
-        return copy_unchanged(name, scan.length - (scan.final_dot(name) ? 1 : 0), out, capacity,
-                              length)
-                   ? IDNA_ERR_OK
-                   : IDNA_ERR_NO_ROOM;
+    if (int32_t error = IDNA_ERR_OK; plain_from_ace(name, out, capacity, length, observer, error)) {
+        return error;
     }
     return from_ace_by_labels<Exact>(code_page, name, out, capacity, length, observer);
 }

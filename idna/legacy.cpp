@@ -58,18 +58,16 @@ struct tracer : idna::core::observer {
     }
 };
 
-// Runs a conversion in the code page in force under detail::lock and records
-// its failure; refuses it before IDNA_init.
+// Runs a conversion under detail::lock and records its failure; refuses it
+// before IDNA_init.
 template <typename Convert> int run_locked(Convert convert) {
     if (!detail::lock_ready) {
         idna_last_error = IDNA_ERR_NOT_INITIALISED;
         return 0;
     }
     platform::lock_enter(detail::lock);
-    platform::codepage code_page;
-    platform::codepage_get(detail::code_page_in_force, code_page);
     tracer trace;
-    const int32_t error = convert(code_page, trace);
+    const int32_t error = convert(trace);
     if (error != IDNA_ERR_OK) {
         idna_last_error = error;
     }
@@ -77,17 +75,33 @@ template <typename Convert> int run_locked(Convert convert) {
     return error == IDNA_ERR_OK ? 1 : 0;
 }
 
+// The code page in force, which only the names past the shortcut need.
+platform::codepage code_page_in_force() {
+    platform::codepage code_page;
+    platform::codepage_get(detail::code_page_in_force, code_page);
+    return code_page;
+}
+
 } // namespace
 
 int IDNA_convert_to_ACE(char *name, uint32_t *size) {
-    return run_locked([=](const platform::codepage &code_page, tracer &trace) {
-        return idna::core::to_ace(code_page, name, name, *size, *size, trace);
+    return run_locked([=](tracer &trace) {
+        if (int32_t error = IDNA_ERR_OK;
+            idna::core::plain_to_ace(name, name, *size, *size, trace, error)) {
+            return error;
+        }
+        return idna::core::to_ace_by_labels(code_page_in_force(), name, name, *size, *size, trace);
     });
 }
 
 int IDNA_convert_from_ACE_bounded(char *name, uint32_t *size, uint32_t capacity) {
-    return run_locked([=](const platform::codepage &code_page, tracer &trace) {
-        return idna::core::from_ace(code_page, name, name, capacity, *size, trace);
+    return run_locked([=](tracer &trace) {
+        if (int32_t error = IDNA_ERR_OK;
+            idna::core::plain_from_ace(name, name, capacity, *size, trace, error)) {
+            return error;
+        }
+        return idna::core::from_ace_by_labels<false>(code_page_in_force(), name, name, capacity,
+                                                     *size, trace);
     });
 }
 

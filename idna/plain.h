@@ -15,6 +15,7 @@
 // pass.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -291,6 +292,227 @@ inline short_scan scan_short(const char *) {
     return {};
 }
 #endif
+
+// ---- The shortcut's pass --------------------------------------------------
+//
+// The one pass over a name that the conversions' shortcut takes: whether
+// it is plain, that is copied as it is, and if so its length and labels.
+// On the way to ACE a plain name holds no byte of 0x80 or above and no C0
+// control or DEL; on the way back no label of it starts with an 'x', as
+// the ACE prefix does. Either way it is at most plain_limit bytes long.
+//
+// The pass reads a block at a time, 16 bytes with SSE2 and 8 without, from
+// the name's first byte on, unaligned while the block stays within the
+// page of its first byte; else the aligned block that holds that byte, its
+// bytes before it left out. It stops at the first block that tells the
+// name is not plain.
+struct plain_pass {
+    bool plain = false;
+    uint32_t size = 0;   // plain: bytes before the NUL, less a final dot
+    uint32_t labels = 0; // plain: one more than the dots, less a final dot; none in ""
+};
+
+inline constexpr uintptr_t page_size = 4096;
+
+// The bits set in the low 16 bits of bits, without an instruction that
+// not every x86-64 has.
+inline uint32_t count_bits(uint32_t bits) {
+    static constexpr auto counts = [] {
+        std::array<uint8_t, 256> table{};
+        for (std::size_t i = 1; i < table.size(); ++i) {
+            table[i] = static_cast<uint8_t>(table[i / 2] + (i & 1));
+        }
+        return table;
+    }();
+    return counts[bits & 0xFFu] + counts[bits >> 8 & 0xFFu];
+}
+
+// The pass's answer for a name of length bytes and dots dots.
+inline plain_pass plain_end(const char *name, std::size_t length, uint32_t dots) {
+    if (length > plain_limit) {
+        return {};
+    }
+    const uint32_t final_dot = length > 0 && name[length - 1] == '.' ? 1 : 0;
+    return {true, static_cast<uint32_t>(length) - final_dot,
+            dots + (length != 0 ? 1 : 0) - final_dot};
+}
+
+// The pass eight bytes at a time, each byte's findings in its high bit.
+template <bool ToAce>
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline plain_pass
+plain_pass_words(const char *name) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr uint64_t tops = ~low7;
+    // The high bit of each byte that is 0, without a carry between bytes.
+    const auto zeros = [](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+    uint32_t dots = 0;
+    uint64_t starts = 0x80; // a label starts at the block's first byte
+    for (const char *at = name;;) {
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        const unsigned skip =
+            (address & (page_size - 1)) > page_size - 8 ? static_cast<unsigned>(address & 7) : 0;
+        uint64_t word;
+        std::memcpy(&word, at - skip, sizeof word);
+        word >>= 8 * skip;
+        const uint64_t span = ~uint64_t{0} >> (8 * skip); // the bytes from at in the block
+        const uint64_t nul = zeros(word) & span;
+        const uint64_t before = nul == 0 ? span : ((nul & (~nul + 1)) >> 7) - 1;
+        const uint64_t dot = zeros(word ^ (ones * '.')) & before;
+        if constexpr (ToAce) {
+            // A byte of 0x80 or above; one whose low seven bits are below
+            // 0x20 (adding 0x60 to them carries into the high bit from
+            // 0x20 on); DEL.
+            const uint64_t faults =
+                (word | ~((word & low7) + ones * 0x60) | zeros(word ^ (ones * 0x7F))) & tops;
+            if ((faults & before) != 0) {
+                return {};
+            }
+        } else {
+            const uint64_t x = zeros(word ^ (ones * 'x')) & before;
+            if ((x & (starts | dot << 8)) != 0) {
+                return {};
+            }
+            starts = dot >> (8 * (7 - skip));
+        }
+        dots += static_cast<uint32_t>(((dot >> 7) * ones) >> 56);
+        if (nul != 0) {
+            return plain_end(name,
+                             static_cast<std::size_t>(at - name) +
+                                 static_cast<unsigned>(std::countr_zero(nul)) / 8,
+                             dots);
+        }
+        at += 8 - skip;
+        if (static_cast<std::size_t>(at - name) > plain_limit) {
+            return {};
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Whether a block's bytes before the NUL, the bits of before, hold a fault:
+// on the way to ACE a byte of 0x80 or above or a control, on the way back
+// an x at the start of a label, where starts has the bits of the bytes
+// after a dot, or of the block's first byte when a label starts there.
+// skip: the bytes of the block before the ones looked at.
+template <bool ToAce>
+inline bool plain_faults(__m128i bytes, unsigned skip, uint32_t before, uint32_t starts) {
+    if constexpr (ToAce) {
+        // Signed: the bytes of 0x80 and above are below 0x20 too.
+        const __m128i faults = _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+        return (static_cast<uint32_t>(_mm_movemask_epi8(faults)) >> skip & before) != 0;
+    } else {
+        const __m128i x = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('x'));
+        return (static_cast<uint32_t>(_mm_movemask_epi8(x)) >> skip & before & starts) != 0;
+    }
+}
+
+// The pass from at on, a block at a time, for a name whose bytes before at
+// hold dots dots and no fault; starts is 1 when a label starts at at. Where
+// the 16 bytes from at would reach into the next page, the block is the
+// aligned one that holds at.
+template <bool ToAce>
+[[gnu::noinline]] __attribute__((no_sanitize_address, no_sanitize_thread)) plain_pass
+plain_pass_sse2_on(const char *name, const char *at, uint32_t dots, uint32_t starts) {
+    const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
+    for (;;) {
+        const auto address = reinterpret_cast<uintptr_t>(at);
+        const unsigned skip =
+            (address & (page_size - 1)) > page_size - 16 ? static_cast<unsigned>(address & 15) : 0;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - skip));
+        const unsigned span = 16 - skip; // the bytes from at in the block
+        const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) >> skip;
+        const uint32_t end = nul != 0 ? nul : uint32_t{1} << span;
+        const uint32_t before = (end - 1) & ~end;
+        const uint32_t dot = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) >> skip & before;
+        if (plain_faults<ToAce>(bytes, skip, before, starts | dot << 1)) {
+            return {};
+        }
+        starts = dot >> (span - 1);
+        dots += count_bits(dot);
+        if (nul != 0) {
+            return plain_end(name,
+                             static_cast<std::size_t>(at - name) +
+                                 static_cast<unsigned>(std::countr_zero(nul)),
+                             dots);
+        }
+        at += span;
+        if (static_cast<std::size_t>(at - name) > plain_limit) {
+            return {};
+        }
+    }
+}
+
+// The pass over the 32 bytes from a name's first, read at once where they
+// stay within its page, the second 16 only for a name that goes on into
+// them: most names end within them. True when they tell the answer, which
+// is then in pass.
+template <bool ToAce>
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
+plain_pass_first_sse2(const char *name, plain_pass &pass) {
+    if ((reinterpret_cast<uintptr_t>(name) & (page_size - 1)) > page_size - 32) {
+        return false;
+    }
+    const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
+    uint32_t dots = 0;
+    uint32_t starts = 1; // a label starts at the block's first byte
+    for (std::size_t at = 0; at < 32; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + at));
+        const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        const uint32_t end = nul & (0u - nul); // the first NUL's bit, if any
+        const uint32_t before = (end - 1) & 0xFFFFu;
+        const uint32_t dot = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) & before;
+        if (plain_faults<ToAce>(bytes, 0, before, starts | dot << 1)) {
+            pass = {};
+            return true;
+        }
+        dots += count_bits(dot);
+        if (nul != 0) {
+            const auto length =
+                static_cast<uint32_t>(at) + static_cast<uint32_t>(std::countr_zero(nul));
+            // The byte before the NUL, in this block or the one before.
+            const uint32_t final_dot =
+                (end > 1 ? (dot & end >> 1) != 0 : at != 0 && starts != 0) ? 1 : 0;
+            pass = {true, length - final_dot, dots + (length != 0 ? 1 : 0) - final_dot};
+            return true;
+        }
+        starts = dot >> 15;
+    }
+    return false;
+}
+
+// The pass sixteen bytes at a time.
+template <bool ToAce>
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline plain_pass
+plain_pass_sse2(const char *name) {
+    if (plain_pass pass; plain_pass_first_sse2<ToAce>(name, pass)) {
+        return pass;
+    }
+    return plain_pass_sse2_on<ToAce>(name, name, 0, 1);
+}
+#endif
+
+// The first block's part of the pass where it has one of its own (see
+// plain_pass_first_sse2); without SSE2 none, and false.
+template <bool ToAce> inline bool plain_pass_first(const char *name, plain_pass &pass) {
+#if defined(__SSE2__)
+    return plain_pass_first_sse2<ToAce>(name, pass);
+#else
+    static_cast<void>(name);
+    static_cast<void>(pass);
+    return false;
+#endif
+}
+
+template <bool ToAce> inline plain_pass plain_pass_of(const char *name) {
+#if defined(__SSE2__)
+    return plain_pass_sse2<ToAce>(name);
+#else
+    return plain_pass_words<ToAce>(name);
+#endif
+}
 
 inline name_scan scan_name(const char *name) {
 #if defined(__SSE2__)

@@ -252,6 +252,138 @@ TEST(ControlCheck, EveryPlaceAndLength) {
     }
 }
 
+// ---- The shortcut's pass ---------------------------------------------------
+
+using idna::core::plain_pass;
+
+// What the shortcut's pass answers for a name, byte by byte, as the
+// reference: on the way to ACE a name of bytes from 0x20 to 0x7E, on the
+// way back one without a label that starts with an x; either way at most
+// plain_limit bytes.
+plain_pass plain_of(const std::string &name, bool to_ace) {
+    const Shape shape = shape_of(name);
+    const bool faults = to_ace ? std::any_of(name.begin(), name.end(),
+                                             [](char c) {
+                                                 const auto byte = static_cast<unsigned char>(c);
+                                                 return byte < 0x20 || byte >= 0x7F;
+                                             })
+                               : shape.x_start;
+    if (faults || name.size() > idna::core::plain_limit) {
+        return {};
+    }
+    const uint32_t final_dot = !name.empty() && name.back() == '.' ? 1 : 0;
+    return {true, shape.length - final_dot, name.empty() ? 0 : shape.dots + 1 - final_dot};
+}
+
+std::string text_of(const plain_pass &pass) {
+    return pass.plain ? "plain, size " + std::to_string(pass.size) + ", " +
+                            std::to_string(pass.labels) + " labels"
+                      : "not plain";
+}
+
+// Every form of the pass, for both ways: the whole pass (in both forms,
+// where the build has both) and the first blocks' part, where it tells.
+void expect_passes(const char *name, const std::string &text, const std::string &where) {
+    for (const bool to_ace : {true, false}) {
+        const std::string expected = text_of(plain_of(text, to_ace));
+        std::vector<std::pair<const char *, plain_pass>> found{
+            {"words", to_ace ? idna::core::plain_pass_words<true>(name)
+                             : idna::core::plain_pass_words<false>(name)}};
+#if defined(__SSE2__)
+        found.emplace_back("sse2", to_ace ? idna::core::plain_pass_sse2<true>(name)
+                                          : idna::core::plain_pass_sse2<false>(name));
+#endif
+        plain_pass first;
+        if (to_ace ? idna::core::plain_pass_first<true>(name, first)
+                   : idna::core::plain_pass_first<false>(name, first)) {
+            found.emplace_back("first blocks", first);
+        }
+        for (const auto &[form, pass] : found) {
+            ASSERT_EQ(text_of(pass), expected)
+                << form << (to_ace ? ", to ACE: " : ", from ACE: ") << where;
+        }
+    }
+}
+
+// Names of the bytes each way looks at, of every length up to past the
+// limit, at every place within 32 bytes, among bytes the pass must not
+// count: NULs, dots, x, controls and high bytes before the name and after
+// its NUL.
+TEST(PlainPass, EveryNameLengthAndPlace) {
+    std::vector<std::string> names = {"",
+                                      ".",
+                                      "a.",
+                                      "..",
+                                      "x",
+                                      "a.x",
+                                      "ax",
+                                      "a.xn",
+                                      "\x1F",
+                                      "a\x7F",
+                                      "a \x7E",
+                                      "b\xFC",
+                                      ".x.",
+                                      "x.",
+                                      "\x80",
+                                      "a.b.c.d.",
+                                      "a.b.c.d.e.f.g.h.",
+                                      "a.b.c.d.e.f.g.h.i"};
+    for (uint32_t length = 0; length < 70; ++length) {
+        for (const char *last : {"", ".", ".x", "x", ".a", "\x01", "\x7F", "\xC3\xBC"}) {
+            names.push_back(std::string(length, 'a') + last);
+        }
+    }
+    for (const std::size_t length : {std::size_t{254}, std::size_t{255}, std::size_t{256}}) {
+        names.push_back(std::string(length, 'a'));
+        names.push_back(std::string(length - 1, 'a') + ".");
+    }
+    test::PseudoRandom next(3492);
+    const char alphabet[] = "ab.x.-\x1F\x7F\x80\xFF";
+    for (int round = 0; round < 1000; ++round) {
+        std::string name;
+        for (uint32_t j = next(next(4) == 0 ? 270 : 40); j > 0; --j) {
+            name += alphabet[next(next(4) == 0 ? sizeof alphabet - 1 : 5)];
+        }
+        names.push_back(name);
+    }
+    alignas(32) char buffer[32 + 300 + 40];
+    for (const std::string &name : names) {
+        for (uint32_t place = 0; place < 32; ++place) {
+            std::memset(buffer, 'x', sizeof buffer);
+            for (uint32_t j = 0; j < place; j += 2) {
+                buffer[j] = "\0.\x80\x01x"[j % 5];
+            }
+            std::memcpy(buffer + place, name.c_str(), name.size() + 1);
+            std::memcpy(buffer + place + name.size() + 1, ".x\x01\x80\x7F", 5);
+            expect_passes(buffer + place, name,
+                          "length " + std::to_string(name.size()) + ", place " +
+                              std::to_string(place));
+        }
+    }
+}
+
+// Names that end right before a page that cannot be read, and names that
+// run from near the end of one page into the next.
+TEST(PlainPass, NamesAtTheEndOfAPage) {
+    for (std::size_t length = 0; length < 70; ++length) {
+        for (const std::string &name : {std::string(length, 'a'), std::string(length, '.'),
+                                        std::string(length, 'a') + ".x"}) {
+            test::GuardedBuffer buffer(name.size() + 1);
+            std::memcpy(buffer.data, name.c_str(), name.size() + 1);
+            expect_passes(buffer.data, name, "at the end of a page");
+        }
+    }
+    test::GuardedBuffer buffer(2 * 4096);
+    for (const std::string &name :
+         {std::string(40, 'a') + ".b.c.d.", std::string(40, 'a') + ".xd"}) {
+        for (std::size_t back = 1; back <= name.size(); ++back) {
+            char *const at = buffer.data + 4096 - back;
+            std::memcpy(at, name.c_str(), name.size() + 1);
+            expect_passes(at, name, std::to_string(back) + " bytes before a page");
+        }
+    }
+}
+
 // ---- Short names under UTS #46 processing ---------------------------------
 
 // A name that no step of the processing changes or refuses, label by

@@ -2,6 +2,7 @@
 // The conversions with options: without any, the re-entrant ones; with
 // IDNA_UTS46, Unicode's IDNA processing of the whole name between the code
 // page and its ACE form.
+#include "core.h"
 #include "display.h"
 #include "exact_writer.h"
 #include "internal.h"
@@ -10,10 +11,23 @@
 #include "unicode/uts46.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <span>
 
 namespace {
+
+// The code pages below 65536 (but 0, the system's, which may change) that a
+// call has found valid, with their bytes below 0x80 ASCII, a bit each. That
+// stays so once it is, and a settled name in one of them needs no look-up
+// of its code page after the first.
+std::atomic<uint32_t> ascii_codepages[65536 / 32];
+
+bool known_ascii(uint32_t number) {
+    return number != 0 && number < 65536 &&
+           (ascii_codepages[number / 32].load(std::memory_order_relaxed) >> (number % 32) & 1u) !=
+               0;
+}
 
 constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES |
                                 IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
@@ -132,15 +146,22 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
                    ? detail::reentrant_from_ace_exact(code_page, name, out, capacity, length)
                    : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
     }
-    platform::codepage converter;
-    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
-        return error;
-    }
     const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
-    if (!platform::codepage_is_ascii(converter)) {
-        const idna::uts46::settings settings = idna::uts46::settings_of(options);
-        return convert_uts46(converter, settings, safe_display, name, false, out, capacity, *length,
-                             way);
+    platform::codepage converter;
+    const bool known = known_ascii(code_page);
+    if (!known) {
+        if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
+            return error;
+        }
+        if (!platform::codepage_is_ascii(converter)) {
+            const idna::uts46::settings settings = idna::uts46::settings_of(options);
+            return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
+                                 *length, way);
+        }
+        if (code_page != 0 && code_page < 65536) {
+            ascii_codepages[code_page / 32].fetch_or(uint32_t{1} << (code_page % 32),
+                                                     std::memory_order_relaxed);
+        }
     }
     // Where the bytes below 0x80 are ASCII: a short name that needs nothing
     // is copied as it is; a name of those bytes that needs no more than
@@ -149,21 +170,24 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     // A name that starts with an x is not settled, and one that starts with
     // an ACE label goes the whole way at once.
     idna::core::short_scan scan;
+    const bool ace_start =
+        (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-';
     if ((name[0] | 0x20) != 'x') {
         scan = idna::core::scan_short(name);
-    } else if ((name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-') {
-        return convert_uts46(converter, idna::uts46::settings_of(options), safe_display, name, true,
-                             out, capacity, *length, way);
     }
     if (scan.settled) {
-        if (scan.length >= capacity) {
-            return IDNA_ERR_NO_ROOM;
+        return idna::core::copy_unchanged<true>(name, scan.length, out, capacity, *length)
+                   ? IDNA_ERR_OK
+                   : IDNA_ERR_NO_ROOM;
+    }
+    if (known) {
+        if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
+            return error;
         }
-        if (out != name) {
-            std::memcpy(out, name, scan.length + 1);
-        }
-        *length = scan.length;
-        return IDNA_ERR_OK;
+    }
+    if (ace_start) {
+        return convert_uts46(converter, idna::uts46::settings_of(options), safe_display, name, true,
+                             out, capacity, *length, way);
     }
     const idna::uts46::settings settings = idna::uts46::settings_of(options);
     if (!scan.high) {

@@ -6,6 +6,7 @@
 #include "idna.h"
 #include "idna/plain.h"
 #include "platform/platform.h"
+#include "punycode.h"
 #include "support/conversions_ex.h"
 #include "support/pseudo_random.h"
 #include "unicode/unicode.h"
@@ -626,6 +627,57 @@ TEST(Uts46, NamesLeftAsTheyAreAsTheWholeWay) {
             EXPECT_EQ(std::u32string(direct.text, direct.size),
                       std::u32string(whole.text, whole.size));
             EXPECT_EQ(std::vector<uint8_t>(direct.errors, direct.errors + direct.labels),
+                      std::vector<uint8_t>(whole.errors, whole.errors + whole.labels));
+        }
+    }
+}
+
+// An ASCII name whose labels the processing leaves as they are, or decodes
+// to simple characters alone, takes a shortcut from its bytes, which must
+// come to what the processing of its code points makes of it, in every
+// setting; where a label ends the shortcut, the rest goes on from it.
+TEST(Uts46, AsciiNamesAsTheirCodePoints) {
+    // ACE labels of simple characters, of a hyphen where the hyphen rules
+    // refuse one, of ASCII alone, of a right-to-left label, of a mark first,
+    // of a text not in NFC, of a joiner; Punycode that does not decode.
+    std::vector<std::string> pieces = {"a", "7", "-", ".", "xn--", "xn--zz"};
+    for (const std::u32string &label :
+         {std::u32string(U"b\u00FCcher"), std::u32string(U"\u4E2D"), std::u32string(U"-\u00FC"),
+          std::u32string(U"ab"), std::u32string(U"\u05D0\u05D1"), std::u32string(U"\u0301a"),
+          std::u32string(U"a\u0308"), std::u32string(U"a\u200Db")}) {
+        const std::vector<uint32_t> code_points(label.begin(), label.end());
+        char text[64];
+        uint32_t length = sizeof text;
+        ASSERT_EQ(punycode_encode(static_cast<uint32_t>(code_points.size()), code_points.data(),
+                                  nullptr, &length, text),
+                  PUNYCODE_SUCCESS);
+        pieces.push_back("xn--" + std::string(text, length));
+    }
+    test::PseudoRandom next(13);
+    for (int round = 0; round < 3000; ++round) {
+        std::string name;
+        for (uint32_t j = next(8); j > 0; --j) {
+            name += pieces[next(static_cast<uint32_t>(pieces.size()))];
+            if (next(2) == 0) {
+                name += '.';
+            }
+        }
+        const std::vector<char32_t> code_points(name.begin(), name.end());
+        for (const uint32_t options : {standard, url, bare, transitional,
+                                       IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+            SCOPED_TRACE(testing::Message()
+                         << "\"" << name << "\" options 0x" << std::hex << options);
+            const idna::uts46::settings settings = idna::uts46::settings_of(options);
+            idna::uts46::processed bytes;
+            idna::uts46::processed whole;
+            std::size_t size = 0;
+            bool ascii = false;
+            ASSERT_EQ(idna::uts46::process_ascii(name.c_str(), settings, bytes, size, ascii),
+                      idna::uts46::process(code_points, settings, whole));
+            ASSERT_TRUE(ascii);
+            EXPECT_EQ(std::u32string(bytes.text, bytes.size),
+                      std::u32string(whole.text, whole.size));
+            EXPECT_EQ(std::vector<uint8_t>(bytes.errors, bytes.errors + bytes.labels),
                       std::vector<uint8_t>(whole.errors, whole.errors + whole.labels));
         }
     }

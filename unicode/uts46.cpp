@@ -426,17 +426,11 @@ int32_t check_decoded(std::span<const uint32_t> decoded, const settings &setting
     return IDNA_ERR_OK;
 }
 
-// Step 4 for a label in ACE form: its Punycode decoded into out (room for
-// the label's size; written only when the label passes, so out may be
-// where the label itself lies), and the decoded label checked as
-// nontransitional processing checks it; marks tells whether it may start
-// with a mark, joiner whether it holds a ZWNJ or ZWJ, right_to_left
-// whether it may hold a character of bidi class R, AL or AN. Every fault of
-// the ACE form itself is IDNA_ERR_INVALID_ACE.
+// The Punycode of a label in ACE form decoded into decoded (room for the
+// label's size) and its count; false where it is empty or does not decode.
 template <typename Char>
-int32_t decode_ace_label(std::span<const Char> label, const settings &settings, char32_t *out,
-                         std::size_t &size, bool &marks, bool &joiner, bool &right_to_left) {
-    const std::span<const Char> punycode = label.subspan(4);
+bool decode_punycode(std::span<const Char> label, uint32_t *decoded, uint32_t &count) {
+    const std::span<const Char> punycode = label.subspan(ace_prefix.size());
     const char *digits = nullptr;
     char text[max_mapped];
     if constexpr (std::is_same_v<Char, char>) {
@@ -444,47 +438,50 @@ int32_t decode_ace_label(std::span<const Char> label, const settings &settings, 
     } else {
         for (std::size_t i = 0; i < punycode.size(); ++i) {
             if (punycode[i] >= 0x80) {
-                return IDNA_ERR_INVALID_ACE;
+                return false;
             }
             text[i] = static_cast<char>(punycode[i]);
         }
         digits = text;
     }
-    uint32_t decoded[max_mapped];
-    uint32_t count = static_cast<uint32_t>(punycode.size());
-    if (punycode.empty() || punycode_decode(static_cast<uint32_t>(punycode.size()), digits, &count,
-                                            decoded, nullptr) != PUNYCODE_SUCCESS) {
-        return IDNA_ERR_INVALID_ACE;
-    }
+    count = static_cast<uint32_t>(punycode.size());
+    return !punycode.empty() &&
+           punycode_decode(count, digits, &count, decoded, nullptr) == PUNYCODE_SUCCESS;
+}
+
+// Step 4 for a label in ACE form, decoded: checked as nontransitional
+// processing checks it, and written into out only when it passes (so out
+// may be where the label itself lies). marks tells whether it may start
+// with a mark, joiner whether it holds a ZWNJ or ZWJ, right_to_left
+// whether it may hold a character of bidi class R, AL or AN. Every fault of
+// the ACE form itself is IDNA_ERR_INVALID_ACE.
+int32_t check_ace_label(std::span<const uint32_t> decoded, const settings &settings, char32_t *out,
+                        bool &marks, bool &joiner, bool &right_to_left) {
     // Most labels are simple code points alone, valid as they are, and at
     // least one of them beyond ASCII; the others are checked one by one.
     bool simple = true;
     uint32_t any = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        simple &= unicode::is_simple_valid(decoded[i]);
-        any |= decoded[i];
+    for (const uint32_t c : decoded) {
+        simple &= unicode::is_simple_valid(c);
+        any |= c;
     }
     if (!simple || any < 0x80) {
-        if (const int32_t error =
-                check_decoded({decoded, count}, settings, joiner, right_to_left)) {
+        if (const int32_t error = check_decoded(decoded, settings, joiner, right_to_left)) {
             return error;
         }
         marks = true;
     }
-    const std::span<const uint32_t> result(decoded, count);
-    if (!settings.check_hyphens && starts_with_ace_prefix(result)) {
+    if (!settings.check_hyphens && starts_with_ace_prefix(decoded)) {
         return IDNA_ERR_INVALID_ACE;
     }
-    std::copy(result.begin(), result.end(), out);
-    size = count;
+    std::copy(decoded.begin(), decoded.end(), out);
     return IDNA_ERR_OK;
 }
 
-// Calls visit(label, last) for each label of name, separated by U+002E;
-// stops at the first error visit returns.
+// Calls visit(label, last) for each label of name, separated by U+002E,
+// from the one at start; stops at the first error visit returns.
 template <typename Char, typename Visit>
-int32_t for_each_label(std::span<const Char> name, Visit visit) {
-    std::size_t start = 0;
+int32_t for_each_label(std::span<const Char> name, Visit visit, std::size_t start = 0) {
     for (;;) {
         std::size_t end = name.size();
         if constexpr (sizeof(Char) == 1) {
@@ -514,10 +511,13 @@ namespace {
 
 // Steps 2 to 4 on the mapped name: mapped_size code points at
 // result.text, processed where they are, or as many ASCII bytes at mapped
-// (Char is const char), which need no normalisation.
+// (Char is const char), which need no normalisation. For the bytes, the
+// labels before from may be in result already, settled (settle_ace), and
+// the one at from decoded already (ready).
 template <typename Char>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
-                      const settings &settings, processed &result) {
+                      const settings &settings, processed &result, std::size_t from = 0,
+                      const std::span<const uint32_t> *ready = nullptr) {
     // Step 2: normalised into the result where the mapping's output is not
     // known to be in NFC already.
     const bool disallowed = facts.disallowed;
@@ -547,58 +547,74 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     // and each label is written where it lies or before; a label that does
     // not decode stays in ACE form. An empty label other than a final root
     // label is noted for VerifyDnsLength.
-    result.size = 0;
-    result.labels = 0;
+    if (from == 0) {
+        result.size = 0;
+        result.labels = 0;
+    }
     // Whether the name may hold a character of bidi class R, AL or AN.
     bool right_to_left = !facts.simple && facts.highest >= 0x0590;
     bool empty = false;
-    for_each_label(std::span<const Char>(mapped, normalised_size),
-                   [&](std::span<const Char> label, bool last) -> int32_t {
-                       char32_t *const at = result.text + result.size;
-                       std::size_t size = label.size();
-                       int32_t error = IDNA_ERR_OK;
-                       bool marks = !facts.simple;
-                       bool joiners = facts.joiner;
-                       empty |= size == 0 && !(last && result.labels != 0);
-                       // The label as it is, moved to where it goes (never
-                       // after where it lies) or widened from its bytes.
-                       const auto keep = [&] {
-                           if constexpr (std::is_same_v<Char, char32_t>) {
-                               if (at != label.data()) {
-                                   std::copy(label.begin(), label.end(), at);
-                               }
-                           } else {
-                               std::transform(label.begin(), label.end(), at, code_of<Char>);
-                           }
-                       };
-                       if (starts_with_ace_prefix(label)) {
-                           marks = false;
-                           joiners = false;
-                           error = decode_ace_label(label, settings, at, size, marks, joiners,
-                                                    right_to_left);
-                           if (error != IDNA_ERR_OK) {
-                               keep();
-                               size = label.size();
-                           }
-                       } else {
-                           keep();
-                           if (check_status && !std::all_of(at, at + size, [&](char32_t c) {
-                                   return c < 0x80 ? !settings.std3_rules || is_ldh(c)
-                                                   : has_valid_status(c, settings);
-                               })) {
-                               error = IDNA_ERR_DISALLOWED;
-                           }
-                       }
-                       if (error == IDNA_ERR_OK) {
-                           error = check_label({at, size}, settings, marks, joiners);
-                       }
-                       result.errors[result.labels++] = static_cast<uint8_t>(error);
-                       result.size += size;
-                       if (!last) {
-                           result.text[result.size++] = full_stop;
-                       }
-                       return IDNA_ERR_OK;
-                   });
+    for_each_label(
+        std::span<const Char>(mapped, normalised_size),
+        [&](std::span<const Char> label, bool last) -> int32_t {
+            char32_t *const at = result.text + result.size;
+            std::size_t size = label.size();
+            int32_t error = IDNA_ERR_OK;
+            bool marks = !facts.simple;
+            bool joiners = facts.joiner;
+            empty |= size == 0 && !(last && result.labels != 0);
+            // The label as it is, moved to where it goes (never
+            // after where it lies) or widened from its bytes.
+            const auto keep = [&] {
+                if constexpr (std::is_same_v<Char, char32_t>) {
+                    if (at != label.data()) {
+                        std::copy(label.begin(), label.end(), at);
+                    }
+                } else {
+                    std::transform(label.begin(), label.end(), at, code_of<Char>);
+                }
+            };
+            if (starts_with_ace_prefix(label)) {
+                marks = false;
+                joiners = false;
+                uint32_t decoded[max_mapped];
+                std::span<const uint32_t> code_points;
+                if (ready != nullptr && label.data() == mapped + from) {
+                    code_points = *ready;
+                } else if (uint32_t count = 0; decode_punycode(label, decoded, count)) {
+                    code_points = {decoded, count};
+                } else {
+                    error = IDNA_ERR_INVALID_ACE;
+                }
+                if (error == IDNA_ERR_OK) {
+                    error =
+                        check_ace_label(code_points, settings, at, marks, joiners, right_to_left);
+                    size = code_points.size();
+                }
+                if (error != IDNA_ERR_OK) {
+                    keep();
+                    size = label.size();
+                }
+            } else {
+                keep();
+                if (check_status && !std::all_of(at, at + size, [&](char32_t c) {
+                        return c < 0x80 ? !settings.std3_rules || is_ldh(c)
+                                        : has_valid_status(c, settings);
+                    })) {
+                    error = IDNA_ERR_DISALLOWED;
+                }
+            }
+            if (error == IDNA_ERR_OK) {
+                error = check_label({at, size}, settings, marks, joiners);
+            }
+            result.errors[result.labels++] = static_cast<uint8_t>(error);
+            result.size += size;
+            if (!last) {
+                result.text[result.size++] = full_stop;
+            }
+            return IDNA_ERR_OK;
+        },
+        from);
 
     const std::span<const char32_t> unicode_name = result.code_points();
     if (settings.check_bidi && right_to_left && is_bidi_domain(unicode_name)) {
@@ -668,6 +684,61 @@ template <typename Code> bool settle(std::span<const Code> name, processed &resu
     return true;
 }
 
+// An ASCII name of the bytes that every setting keeps whose labels are
+// settled, or ACE labels of settled labels of simple code points beyond
+// ASCII, is settled too: its processed form is the name with its ACE labels
+// decoded, every label without a fault. This writes it into result as far
+// as the labels are settled; where one is not, from is where it starts,
+// and ready its code points if it is an ACE label that decodes (at
+// decoded, room for the name's size).
+bool settle_ace(std::string_view name, processed &result, std::size_t &from, uint32_t *decoded,
+                std::span<const uint32_t> &ready) {
+    std::size_t size = 0;
+    result.labels = 0;
+    for (std::size_t start = 0;;) {
+        from = start;
+        result.size = size;
+        const char *const label = name.data() + start;
+        const void *const dot = std::memchr(label, '.', name.size() - start);
+        const bool last = dot == nullptr;
+        const std::size_t label_size =
+            last ? name.size() - start
+                 : static_cast<std::size_t>(static_cast<const char *>(dot) - label);
+        char32_t *const at = result.text + size;
+        if (const std::span<const char> whole(label, label_size); starts_with_ace_prefix(whole)) {
+            uint32_t count = 0;
+            if (!decode_punycode(whole, decoded, count)) {
+                return false;
+            }
+            bool simple = true;
+            uint32_t any = 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                simple &= unicode::is_simple_valid(decoded[i]);
+                any |= decoded[i];
+            }
+            if (!simple || any < 0x80 || !is_settled_label(decoded, count)) {
+                ready = {decoded, count};
+                return false;
+            }
+            std::copy_n(decoded, count, at);
+            size += count;
+        } else if (!(last && label_size == 0 && result.labels > 0)) { // but a final root label
+            if (!is_settled_label(label, label_size)) {
+                return false;
+            }
+            std::transform(label, label + label_size, at, code_of<char>);
+            size += label_size;
+        }
+        result.errors[result.labels++] = IDNA_ERR_OK;
+        if (last) {
+            result.size = size;
+            return true;
+        }
+        result.text[size++] = full_stop;
+        start += label_size + 1;
+    }
+}
+
 template <typename Code>
 int32_t process_code_points(std::span<const Code> name, const settings &settings,
                             processed &result) {
@@ -719,7 +790,14 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
     facts.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
     facts.highest = 0x7F;
     if ((kinds & kind_upper) == 0) {
-        return after_mapping(name.data(), name.size(), facts, settings, result);
+        std::size_t from = 0;
+        uint32_t decoded[max_input];
+        std::span<const uint32_t> ready;
+        if ((kinds & ~kind_end) == 0 && settle_ace(name, result, from, decoded, ready)) {
+            return IDNA_ERR_OK;
+        }
+        return after_mapping(name.data(), name.size(), facts, settings, result, from,
+                             ready.data() != nullptr ? &ready : nullptr);
     }
     char lowered[max_input];
     std::transform(name.begin(), name.end(), lowered, [](char c) {

@@ -11,6 +11,7 @@
 #include "unicode/uts46.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <span>
@@ -34,6 +35,22 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES
                                 IDNA_VERIFY_DNS_LENGTH;
 
 enum class direction { to_ace, from_ace };
+
+// The settings of every combination of the bits after IDNA_UTS46, made
+// once.
+static_assert(IDNA_TRANSITIONAL == 2 && IDNA_VERIFY_DNS_LENGTH == 0x40 &&
+              (uts46_bits & ~IDNA_UTS46) == 0x7E);
+constexpr auto all_settings = [] {
+    std::array<idna::uts46::settings, 64> table{};
+    for (uint32_t bits = 0; bits < table.size(); ++bits) {
+        table[bits] = idna::uts46::settings_of(bits << 1);
+    }
+    return table;
+}();
+
+const idna::uts46::settings &settings_for(uint32_t options) {
+    return all_settings[(options & uts46_bits) >> 1];
+}
 
 // Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
 // with any of them or alone; IDNA_SAFE_DISPLAY from ACE with IDNA_UTS46.
@@ -154,7 +171,7 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
             return error;
         }
         if (!platform::codepage_is_ascii(converter)) {
-            const idna::uts46::settings settings = idna::uts46::settings_of(options);
+            const idna::uts46::settings &settings = settings_for(options);
             return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
                                  *length, way);
         }
@@ -186,10 +203,10 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
         }
     }
     if (ace_start) {
-        return convert_uts46(converter, idna::uts46::settings_of(options), safe_display, name, true,
-                             out, capacity, *length, way);
+        return convert_uts46(converter, settings_for(options), safe_display, name, true, out,
+                             capacity, *length, way);
     }
-    const idna::uts46::settings settings = idna::uts46::settings_of(options);
+    const idna::uts46::settings &settings = settings_for(options);
     if (!scan.high) {
         int32_t error = IDNA_ERR_OK;
         switch (idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity,

@@ -710,17 +710,20 @@ bool settle_ace(std::string_view name, processed &result, std::size_t &from, uin
             if (!decode_punycode(whole, decoded, count)) {
                 return false;
             }
+            // Written as it is checked: a label that ends the shortcut is
+            // written again.
             bool simple = true;
             uint32_t any = 0;
             for (uint32_t i = 0; i < count; ++i) {
-                simple &= unicode::is_simple_valid(decoded[i]);
-                any |= decoded[i];
+                const uint32_t c = decoded[i];
+                simple &= unicode::is_simple_valid(c);
+                any |= c;
+                at[i] = c;
             }
             if (!simple || any < 0x80 || !is_settled_label(decoded, count)) {
                 ready = {decoded, count};
                 return false;
             }
-            std::copy_n(decoded, count, at);
             size += count;
         } else if (!(last && label_size == 0 && result.labels > 0)) { // but a final root label
             if (!is_settled_label(label, label_size)) {

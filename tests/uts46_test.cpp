@@ -237,6 +237,11 @@ TEST(Uts46, BidiRules) {
         {"a-.\u05d0", bidi_only, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
         // not checked without CheckBidi
         {"\u05d0a.example", bare, ok, "xn--a-zhc.example", ok, "\u05d0a.example"},
+        // right-to-left labels in ACE form
+        {"xn--9dbne9b.example", standard, ok, "xn--9dbne9b.example", ok,
+         "\u05e9\u05dc\u05d5\u05dd.example"},
+        {"xn--9dbne9b.1a", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
+        {"xn--a-zhc.example", standard, IDNA_ERR_BIDI, "", IDNA_ERR_BIDI, ""},
     });
 }
 

@@ -67,9 +67,12 @@ struct script_record {
 
 extern const properties property_records[117];
 // Bit c % 64 of simple_words[simple_index[c / 64]]: whether c, of the BMP, is
-// valid and simple (the simple flag of its IDNA entry).
+// valid and simple (the simple flag of its IDNA entry); of plain_words: valid
+// and simple but for its bidi class.
 extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[167];
+extern const uint8_t plain_index[1024];
+extern const uint64_t plain_words[177];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[6590];
 // The compositions of each first code point, by second (fields composition_*).

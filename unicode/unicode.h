@@ -44,6 +44,18 @@ inline const tables::properties &properties_of(char32_t c) {
     return tables::property_records[tables::property_index(c)];
 }
 
+// Valid and simple but for the bidi class, which may be R, AL or AN: such a
+// code point needs no check but the bidi rules.
+inline bool is_plain_valid(char32_t c) {
+    if (c < 0x10000) {
+        return (tables::plain_words[tables::plain_index[c >> 6]] >> (c & 63) & 1) != 0;
+    }
+    const tables::properties &properties = properties_of(c);
+    return idna_lookup(c).status == idna_status::valid && properties.ccc == 0 &&
+           (properties.flags &
+            (tables::flag_mark | tables::flag_nfc_maybe | tables::flag_nfc_no)) == 0;
+}
+
 // Canonical_Combining_Class.
 inline uint8_t combining_class(char32_t c) {
     return properties_of(c).ccc;

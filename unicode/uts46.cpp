@@ -96,6 +96,7 @@ struct mapping_facts {
     bool disallowed = false; // a disallowed character, kept
     bool joiner = false;     // a ZWNJ or ZWJ, kept
     bool simple = true;      // only ASCII and simple code points written
+    bool plain = true;       // only ASCII, simple and plain code points written
     char32_t highest = 0;    // the highest code point written
 };
 
@@ -203,16 +204,18 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
             switch (entry.status) {
             case idna_status::valid:
                 facts.simple &= entry.simple;
+                facts.plain &= entry.simple || unicode::is_plain_valid(c);
                 fits = out.add(c);
                 break;
             case idna_status::ignored:
                 break;
             case idna_status::mapped:
                 facts.simple &= entry.simple;
+                facts.plain &= entry.simple;
                 fits = out.add(entry.mapping);
                 break;
             case idna_status::deviation:
-                facts.simple = false;
+                facts.simple = facts.plain = false;
                 if (settings.transitional) {
                     fits = out.add(entry.mapping);
                 } else {
@@ -221,17 +224,17 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
                 }
                 break;
             case idna_status::disallowed:
-                facts.simple = false;
+                facts.simple = facts.plain = false;
                 disallowed = true;
                 fits = out.add(c);
                 break;
             case idna_status::disallowed_std3_valid:
-                facts.simple = false;
+                facts.simple = facts.plain = false;
                 disallowed |= settings.std3_rules;
                 fits = out.add(c);
                 break;
             case idna_status::disallowed_std3_mapped:
-                facts.simple = false;
+                facts.simple = facts.plain = false;
                 if (settings.std3_rules) {
                     disallowed = true;
                     fits = out.add(c);
@@ -458,14 +461,19 @@ bool decode_punycode(std::span<const Char> label, uint32_t *decoded, uint32_t &c
 int32_t check_ace_label(std::span<const uint32_t> decoded, const settings &settings, char32_t *out,
                         bool &marks, bool &joiner, bool &right_to_left) {
     // Most labels are simple code points alone, valid as they are, and at
-    // least one of them beyond ASCII; the others are checked one by one.
+    // least one of them beyond ASCII. Plain ones, which may be right to
+    // left, need only the bidi rules, which come for the whole name. The
+    // others are checked one by one.
     bool simple = true;
     uint32_t any = 0;
     for (const uint32_t c : decoded) {
         simple &= unicode::is_simple_valid(c);
         any |= c;
     }
-    if (!simple || any < 0x80) {
+    if (!simple && any >= 0x80 &&
+        std::all_of(decoded.begin(), decoded.end(), unicode::is_plain_valid)) {
+        right_to_left = true;
+    } else if (!simple || any < 0x80) {
         if (const int32_t error = check_decoded(decoded, settings, joiner, right_to_left)) {
             return error;
         }
@@ -527,7 +535,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         // Below U+0300 every character is a starter that NFC leaves alone.
         const std::span<const char32_t> mapped_span(mapped, mapped_size);
         normalised_anew =
-            !facts.simple && facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
+            !facts.plain && facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
         if (normalised_anew) {
             char32_t normalised[max_mapped];
             normalised_size = unicode::to_nfc(mapped_span, normalised, max_mapped);
@@ -560,7 +568,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             char32_t *const at = result.text + result.size;
             std::size_t size = label.size();
             int32_t error = IDNA_ERR_OK;
-            bool marks = !facts.simple;
+            bool marks = !facts.plain;
             bool joiners = facts.joiner;
             empty |= size == 0 && !(last && result.labels != 0);
             // The label as it is, moved to where it goes (never

@@ -514,10 +514,14 @@ def generate(data_directory):
     right_to_left = {BIDI_CLASSES.index(name) for name in ("R", "AL", "AN")}
     ldh = set(range(ord("a"), ord("z") + 1)) | set(range(ord("0"), ord("9") + 1)) | {ord("-")}
 
-    def simple_valid(c):
+    # A plain code point is valid and needs no check but the bidi rules:
+    # simple but for its bidi class.
+    def plain_valid(c):
         return (status[c] == "valid" and quick[c] == "Y" and ccc[c] == 0 and
-                categories[c] not in MARK_CATEGORIES and bidi[c] not in right_to_left and
-                (c >= 0x80 or c in ldh))
+                categories[c] not in MARK_CATEGORIES and (c >= 0x80 or c in ldh))
+
+    def simple_valid(c):
+        return plain_valid(c) and bidi[c] not in right_to_left
     simple = [simple_valid(c) or (status[c] == "mapped" and all(map(simple_valid, mapping[c])))
               for c in range(SIZE)]
     status_numbers = list(IDNA_STATUSES)
@@ -526,13 +530,15 @@ def generate(data_directory):
         idna_entries[s, m, f] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), int(f),
                                                    pool.offset(m)))
     idna = [idna_entries[s, m, f] for s, m, f in zip(status, mapping, simple)]
-    # The same for the valid ones of the BMP, a bit per code point: a word of
-    # 64 bits per block, each distinct word once.
-    simple_words = Records()
-    simple_index = [simple_words(sum(1 << i for i in range(64)
-                                     if simple[block + i] and status[block + i] == "valid"))
-                    for block in range(0, 0x10000, 64)]
-    check(len(simple_words.values()) <= 256, "more than 256 words of simple code points")
+    # The valid simple and the plain code points of the BMP, a bit per code
+    # point: a word of 64 bits per block, each distinct word once.
+    bits = {}
+    for name, valid in (("simple", simple_valid), ("plain", plain_valid)):
+        words = Records()
+        index = [words(sum(1 << i for i in range(64) if valid(block + i)))
+                 for block in range(0, 0x10000, 64)]
+        check(len(words.values()) <= 256, f"more than 256 words of {name} code points")
+        bits[name] = (index, words.values())
 
     # Bidi class, joining type, combining class, mark and NFC_QC.
     properties = Records()
@@ -582,13 +588,12 @@ def generate(data_directory):
     files = {}
     files["scripts.h"] = scripts_header(source, script_names)
     longest = max(len(parts) for parts in decomposed.values())
-    files["tables.h"] = tables_header(source, tables, longest, len(property_records),
-                                      len(simple_words.values()), len(pool.values),
+    files["tables.h"] = tables_header(source, tables, longest, len(property_records), bits,
+                                      len(pool.values),
                                       len(composition_list), len(seconds),
                                       len(script_records.values()), len(script_pool.values),
                                       len(zeros))
-    files["tables.cpp"] = tables_source(source, tables, property_records, simple_index,
-                                        simple_words.values(), pool.values,
+    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pool.values,
                                         composition_list, seconds, script_names,
                                         script_records.values(), script_pool.values, zeros)
     return files, tables
@@ -616,7 +621,7 @@ def scripts_header(source, names):
     return "\n".join(lines)
 
 
-def tables_header(source, tables, longest, properties, simple_words, pool, compositions_count,
+def tables_header(source, tables, longest, properties, bits, pool, compositions_count,
                   seconds, scripts, script_pool, zeros):
     def fields(prefix, widths):
         return "".join(f"inline constexpr unsigned {prefix}{name}_bits = {bits};\n"
@@ -656,9 +661,12 @@ struct script_record {{
 
 extern const properties property_records[{properties}];
 // Bit c % 64 of simple_words[simple_index[c / 64]]: whether c, of the BMP, is
-// valid and simple (the simple flag of its IDNA entry).
+// valid and simple (the simple flag of its IDNA entry); of plain_words: valid
+// and simple but for its bidi class.
 extern const uint8_t simple_index[1024];
-extern const uint64_t simple_words[{simple_words}];
+extern const uint64_t simple_words[{len(bits["simple"][1])}];
+extern const uint8_t plain_index[1024];
+extern const uint64_t plain_words[{len(bits["plain"][1])}];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[{pool}];
 // The compositions of each first code point, by second (fields composition_*).
@@ -682,8 +690,8 @@ def flags(value):
     return " | ".join(names) or "0"
 
 
-def tables_source(source, tables, properties, simple_index, simple_words, pool, composition_list,
-                  seconds, script_names, script_records, script_pool, zeros):
+def tables_source(source, tables, properties, bits, pool, composition_list, seconds,
+                  script_names, script_records, script_pool, zeros):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
         for number, name in enumerate(IDNA_STATUSES.values()))
@@ -698,6 +706,10 @@ def tables_source(source, tables, properties, simple_index, simple_words, pool, 
                               [f"script::{scripts[s]}" for s in script_pool])
     body = "\n".join(table.definitions(hexadecimal if table.leaf_type == "uint32_t" else str)
                      for table in tables)
+    bit_tables = "".join(
+        array(f"const uint8_t {name}_index[{len(index)}]", index) + "\n" +
+        array(f"const uint64_t {name}_words[{len(words)}]", words, hexadecimal) + "\n"
+        for name, (index, words) in bits.items())
     return f"""{banner(source, "The Unicode tables.")}
 #include "unicode/tables.h"
 
@@ -706,9 +718,7 @@ namespace idna::unicode::tables {{
 
 {status_checks}
 {property_lines}
-{array("const uint8_t simple_index[1024]", simple_index)}
-{array(f"const uint64_t simple_words[{len(simple_words)}]", simple_words, hexadecimal)}
-{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
+{bit_tables}{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
 {array(f"const uint32_t compositions[{len(composition_list)}]", composition_list, hexadecimal)}
 {array(f"const char32_t composition_seconds[{len(seconds)}]", seconds, hexadecimal)}
 {record_lines}

@@ -88,15 +88,18 @@ TEST(UnicodeData, IdnaMappingTable) {
     }
 }
 
-// The simple flag against the properties it stands for, each of which the
-// other tests check against its own file.
+// The simple flag and the plain bits against the properties they stand
+// for, each of which the other tests check against its own file.
 TEST(UnicodeData, SimpleCodePoints) {
-    const auto simple_valid = [](char32_t c) {
-        const bidi_class type = bidi(c);
+    const auto plain_valid = [](char32_t c) {
         return idna_lookup(c).status == idna_status::valid && is_nfc_quick({&c, 1}) &&
-               combining_class(c) == 0 && !is_mark(c) && type != bidi_class::R &&
-               type != bidi_class::AL && type != bidi_class::AN &&
+               combining_class(c) == 0 && !is_mark(c) &&
                (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+    };
+    const auto simple_valid = [&](char32_t c) {
+        const bidi_class type = bidi(c);
+        return plain_valid(c) && type != bidi_class::R && type != bidi_class::AL &&
+               type != bidi_class::AN;
     };
     for (char32_t c = 0; c < code_points; ++c) {
         const idna_entry entry = idna_lookup(c);
@@ -105,10 +108,12 @@ TEST(UnicodeData, SimpleCodePoints) {
                                                                 entry.mapping.end(), simple_valid)))
             << name_of(c);
         ASSERT_EQ(is_simple_valid(c), simple_valid(c)) << name_of(c);
+        ASSERT_EQ(is_plain_valid(c), plain_valid(c)) << name_of(c);
     }
     for (const char32_t c : beyond) {
         EXPECT_FALSE(idna_lookup(c).simple) << name_of(c);
         EXPECT_FALSE(is_simple_valid(c)) << name_of(c);
+        EXPECT_FALSE(is_plain_valid(c)) << name_of(c);
     }
 }
 

@@ -314,10 +314,7 @@ int32_t encode_label(const platform::codepage &code_page, std::string_view label
     }
     // The label holds no control character, so the text is printable
     // ASCII, unless the encoder went wrong.
-    bool ascii = true;
-    for (uint32_t i = 0; i < length; ++i) {
-        ascii &= static_cast<unsigned char>(text[i]) < 0x80;
-    }
+    const bool ascii = !holds_high_byte(text.data(), length);
     uint32_t i = length;
     if (!ascii) {
         for (i = 0; static_cast<unsigned char>(text[i]) < 0x80; ++i) {

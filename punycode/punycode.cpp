@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t base = 36;
@@ -81,10 +85,43 @@ constexpr Quotient divide(uint32_t a, uint32_t d) {
     return {a / d, a % d};
 }
 
+// The place of a number among out + 1 places: the quotient and remainder of
+// i by d, through the reciprocal of ceil(2^32 / d) where i is small, d up
+// to 64 (c * d = 2^32 + e with e < d, and i * e < 2^32 keeps the error
+// below the fraction that would carry).
+constexpr auto place_reciprocals = [] {
+    std::array<uint64_t, 65> table{};
+    for (uint32_t d = 1; d < table.size(); ++d) {
+        table[d] = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+    return table;
+}();
+constexpr uint32_t place_limit = uint32_t{1} << 26;
+static_assert(uint64_t{place_limit} * 63 <= uint64_t{1} << 32);
+constexpr Quotient place_of(uint32_t i, uint32_t d) {
+    if (i < place_limit && d < place_reciprocals.size()) {
+        const auto quotient = static_cast<uint32_t>(i * place_reciprocals[d] >> 32);
+        return {quotient, i - quotient * d};
+    }
+    return {i / d, i % d};
+}
+static_assert([] {
+    for (uint32_t d = 1; d <= 70; ++d) {
+        for (const uint32_t i : {0u, 1u, d - 1, d, place_limit - 1, (place_limit - 1) / d * d,
+                                 (place_limit - 1) / d * d - 1, place_limit, maxint}) {
+            const Quotient q = place_of(i, d);
+            if (q.quotient != i / d || q.remainder != i % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
 // Bias adaptation after each delta (RFC 3492 section 6.1).
 constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
     delta = firsttime ? delta / damp : delta / 2;
-    delta += divide(delta, numpoints).quotient;
+    delta += place_of(delta, numpoints).quotient;
     uint32_t k = 0;
     while (delta > adapt_limit) {
         delta /= base - tmin;
@@ -530,6 +567,52 @@ inline uint32_t after_last_delimiter(const char input[], uint32_t length) {
     return end;
 }
 
+#if defined(__SSE2__)
+// A text of 1 to 16 characters in one SSE2 block, where the 16 bytes from
+// its start stay within its page: sets after to one past its last delimiter
+// (or 0) and high to a mask of its bytes of 0x80 and above, and returns
+// true; false where it leaves the text to the passes above. The bytes read
+// past the text are masked away; the sanitizers would take them for reads
+// out of bounds, so they do not watch this function.
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
+short_front(const char input[], uint32_t length, uint32_t &after, uint32_t &high) {
+    constexpr uintptr_t page = 4096;
+    if (length - 1 >= 16 || (reinterpret_cast<uintptr_t>(input) & (page - 1)) > page - 16) {
+        return false;
+    }
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(input));
+    const uint32_t in_text = (uint32_t{1} << length) - 1;
+    const auto delimiters =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter)))) &
+        in_text;
+    after = delimiters != 0 ? 32 - static_cast<uint32_t>(std::countl_zero(delimiters)) : 0;
+    high = static_cast<uint32_t>(_mm_movemask_epi8(block)) & in_text;
+    return true;
+}
+
+// Four basic characters at input to code points at output.
+inline void widen4(const char input[], uint32_t output[]) {
+    int32_t four;
+    std::memcpy(&four, input, sizeof four);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
+                     _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// count basic characters, at least 4, to code points; the last four are
+// written where they end, over what is written already.
+inline void widen(const char input[], uint32_t count, uint32_t output[]) {
+    uint32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        widen4(input + j, output + j);
+    }
+    if (j < count) {
+        widen4(input + count - 4, output + count - 4);
+    }
+}
+#endif
+
 struct Read {
     punycode_status status;
     uint32_t in; // characters read
@@ -589,39 +672,6 @@ inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, ui
     }
 }
 
-// The place of a number among out + 1 places: the quotient and remainder of
-// i by d, through the reciprocal of ceil(2^32 / d) where i is small, d up
-// to 64 (c * d = 2^32 + e with e < d, and i * e < 2^32 keeps the error
-// below the fraction that would carry).
-constexpr auto place_reciprocals = [] {
-    std::array<uint64_t, 65> table{};
-    for (uint32_t d = 1; d < table.size(); ++d) {
-        table[d] = ((uint64_t{1} << 32) + d - 1) / d;
-    }
-    return table;
-}();
-constexpr uint32_t place_limit = uint32_t{1} << 26;
-static_assert(uint64_t{place_limit} * 63 <= uint64_t{1} << 32);
-constexpr Quotient place_of(uint32_t i, uint32_t d) {
-    if (i < place_limit && d < place_reciprocals.size()) {
-        const auto quotient = static_cast<uint32_t>(i * place_reciprocals[d] >> 32);
-        return {quotient, i - quotient * d};
-    }
-    return {i / d, i % d};
-}
-static_assert([] {
-    for (uint32_t d = 1; d <= 70; ++d) {
-        for (const uint32_t i : {0u, 1u, d - 1, d, place_limit - 1, (place_limit - 1) / d * d,
-                                 (place_limit - 1) / d * d - 1, place_limit, maxint}) {
-            const Quotient q = place_of(i, d);
-            if (q.quotient != i / d || q.remainder != i % d) {
-                return false;
-            }
-        }
-    }
-    return true;
-}());
-
 template <bool flagged, bool roomy>
 punycode_status decode(uint32_t input_length, const char input[], uint32_t *output_length,
                        uint32_t output[], unsigned char case_flags[]) {
@@ -632,12 +682,30 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
     const uint32_t room = roomy ? input_length : std::min(capacity, input_length);
 
     // Everything before the last delimiter is copied as basic code points.
-    uint32_t b = after_last_delimiter(input, input_length);
-    b = b > 0 ? b - 1 : 0;
-    if (!roomy && b > capacity) {
-        return PUNYCODE_BIG_OUTPUT;
-    }
+    // A short text is judged in one block; one whose basic part is all
+    // basic and at least 4 long is copied in blocks of 4.
+    uint32_t b;
     uint32_t out = 0;
+#if defined(__SSE2__)
+    uint32_t high;
+    if (short_front(input, input_length, b, high)) {
+        b = b > 0 ? b - 1 : 0;
+        if (!roomy && b > capacity) {
+            return PUNYCODE_BIG_OUTPUT;
+        }
+        if (!flagged && b >= 4 && (high & ((uint32_t{1} << b) - 1)) == 0) {
+            widen(input, b, output);
+            out = b;
+        }
+    } else
+#endif
+    {
+        b = after_last_delimiter(input, input_length);
+        b = b > 0 ? b - 1 : 0;
+        if (!roomy && b > capacity) {
+            return PUNYCODE_BIG_OUTPUT;
+        }
+    }
     for (; out < b; ++out) {
         const auto c = static_cast<unsigned char>(input[out]);
         if (flagged) {

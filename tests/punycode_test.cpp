@@ -3,6 +3,7 @@
 // both directions, statuses, capacity handling and round trips.
 
 #include "punycode.h"
+#include "support/guarded_buffer.h"
 #include "support/pseudo_random.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -397,6 +399,65 @@ TEST(PunycodeDecode, EdgeCases) {
         if (t.status == PUNYCODE_SUCCESS) {
             EXPECT_EQ(result.length, t.written.size());
             EXPECT_EQ(result.flags, flag_array(t.flags));
+        }
+    }
+}
+
+// Texts of up to 17 characters that end 0 to 16 bytes before a page that
+// cannot be read decode as they do elsewhere: around the 16 characters of
+// the short texts' one block, the basic parts of 4 and more copied in
+// blocks of 4, and a byte of 0x80 or above on either side of the delimiter.
+TEST(PunycodeDecode, ShortTextsNearTheEndOfAPage) {
+    const std::string_view texts[] = {
+        "",
+        "a",
+        "tda",
+        "-",
+        "abc-goa",
+        "abcd-zra",
+        "abcde-jva",
+        "abcdefgh-",
+        "abc\xE9-kva",
+        "\xE9"
+        "bcd-kva",
+        "abcd-k\xE9"
+        "a",
+        "bcher-kva",
+        "BCHER-KVA",
+        "a-b-c-d-ef",
+        "abcdefghijklmno-",
+        "abcdefghijklmnop-",
+        "abcdefghijklmn\xE9-",
+        "ihqwcrb4cv8a8dqg",
+        "abcdefghijklmnopq",
+        "ab-cd-efghijklmnop-",
+    };
+    for (const std::string_view text : texts) {
+        for (uint32_t gap = 0; gap <= 16; ++gap) {
+            SCOPED_TRACE(testing::Message()
+                         << '"' << text << "\", " << gap << " bytes before the page end");
+            for (const bool with_flags : {false, true}) {
+                const Decoded expected = decode(text, 64, with_flags);
+                test::GuardedBuffer buffer(text.size() + gap);
+                if (!text.empty()) {
+                    std::memcpy(buffer.data, text.data(), text.size());
+                }
+                std::vector<uint32_t> output(64, unwritten_cp);
+                std::vector<unsigned char> flags(64, unwritten_flag);
+                uint32_t length = 64;
+                const punycode_status status =
+                    punycode_decode(static_cast<uint32_t>(text.size()), buffer.data, &length,
+                                    output.data(), with_flags ? flags.data() : nullptr);
+                EXPECT_EQ(status, expected.status);
+                const uint32_t written =
+                    status == PUNYCODE_SUCCESS
+                        ? length
+                        : static_cast<uint32_t>(
+                              std::find(output.begin(), output.end(), unwritten_cp) -
+                              output.begin());
+                EXPECT_EQ(std::vector<uint32_t>(output.begin(), output.begin() + written),
+                          expected.written);
+            }
         }
     }
 }

@@ -405,9 +405,9 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
     // The place is where the decoder inserts the code point: after those
     // before it in the input, less the non-basic ones of greater value,
     // which it inserts later; that is its position less the entries it
-    // passes on its way into the list. entries[0] stays 0, below them all.
+    // passes on its way into the list. entries[0] stays below them all.
     uint64_t entries[sorted_limit + 1];
-    entries[0] = 0;
+    entries[0] = uint64_t{initial_n} << 32 | UINT32_MAX;
     uint64_t *last = entries;
     char *at = text;
     for (uint32_t j = 0; j < input_length; ++j) {
@@ -432,39 +432,45 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
         *at++ = delimiter;
     }
 
-    // Number k takes the decoder from code point n and place i (one past its
-    // last insertion) to entry k, among the b + k - 1 code points it has by
-    // then. The product and sum of 32-bit values cannot pass 2^64: a number
-    // past maxint is found at once, where the RFC's loop finds it step by
-    // step, and nothing is written for it. The first number, at the
-    // initial bias, has code of its own, and the bias after the last is of
-    // no use.
-    const auto value = [&](uint32_t k) { return static_cast<uint32_t>(entries[k] >> 32); };
-    const auto place = [&](uint32_t k) { return static_cast<uint32_t>(entries[k]) >> 1; };
-    const auto upper = [&](uint32_t k) { return (entries[k] & 1) != 0; };
+    // Number k takes the decoder from the code point and place of entry
+    // k - 1 to those of entry k, among the b + k - 1 code points it has by
+    // then; it starts from initial_n at place 0, which entries[0] stands for:
+    // its place bits are all ones, which next() turns into 0. The product and
+    // sum of 32-bit values cannot pass 2^64: a number past maxint is found
+    // at once, where the RFC's loop finds it step by step, and nothing is
+    // written for it. The first number, at the initial bias, has code of its
+    // own, and the bias after the last is of no use.
+    const auto value = [](uint64_t e) { return static_cast<uint32_t>(e >> 32); };
+    const auto place = [](uint64_t e) { return static_cast<uint32_t>(e) >> 1; };
+    const auto next = [](uint64_t e) { return (static_cast<uint32_t>(e) + 2) >> 1; };
+    const auto upper = [](uint64_t e) { return (e & 1) != 0; };
     punycode_status status = PUNYCODE_SUCCESS;
     if (count > 0) {
-        const uint64_t first = uint64_t{value(1) - initial_n} * (b + 1) + place(1);
+        uint32_t points = b + 1;
+        const uint64_t *e = entries + 1;
+        const uint64_t first = uint64_t{value(*e) - initial_n} * points + place(*e);
         if (first > maxint) {
             length = static_cast<uint32_t>(at - text);
             return PUNYCODE_OVERFLOW;
         }
-        at = put_first(at, static_cast<uint32_t>(first), upper(1));
-        uint32_t bias = count > 1 ? adapt(static_cast<uint32_t>(first), b + 1, true) : 0;
-        uint32_t n = value(1);
-        uint32_t i = place(1) + 1;
-        for (uint32_t k = 2; k <= count; ++k) {
-            const uint64_t delta = uint64_t{value(k) - n} * (b + k) + place(k) - i;
-            if (delta > maxint) {
-                status = PUNYCODE_OVERFLOW;
-                break;
+        at = put_first(at, static_cast<uint32_t>(first), upper(*e));
+        if (count > 1) {
+            uint32_t bias = adapt(static_cast<uint32_t>(first), points, true);
+            for (const uint64_t *end = e + count - 1;;) {
+                ++e;
+                ++points;
+                const uint64_t delta =
+                    uint64_t{value(*e) - value(e[-1])} * points + place(*e) - next(e[-1]);
+                if (delta > maxint) {
+                    status = PUNYCODE_OVERFLOW;
+                    break;
+                }
+                at = put_later(at, static_cast<uint32_t>(delta), upper(*e), bias);
+                if (e == end) {
+                    break;
+                }
+                bias = adapt(static_cast<uint32_t>(delta), points, false);
             }
-            at = put_later(at, static_cast<uint32_t>(delta), upper(k), bias);
-            if (k < count) {
-                bias = adapt(static_cast<uint32_t>(delta), b + k, false);
-            }
-            n = value(k);
-            i = place(k) + 1;
         }
     }
     length = static_cast<uint32_t>(at - text);

@@ -239,17 +239,42 @@ static_assert([] {
     return adapt(maxint, 1, false) < 256;
 }());
 
+// The two digits of each q from tmax to two_digit_limit - 1 at tmax
+// thresholds, lower case, in the order they are written.
+constexpr uint32_t two_digit_limit = tmax + (base - tmax) * tmax;
+constexpr auto two_digits = [] {
+    std::array<std::array<char, 2>, two_digit_limit - tmax> table{};
+    for (uint32_t q = tmax; q < two_digit_limit; ++q) {
+        const uint32_t rest = q - tmax;
+        table[rest] = {static_cast<char>('0' + rest % (base - tmax)),
+                       encode_digit(rest / (base - tmax), false)};
+    }
+    return table;
+}();
+static_assert(two_digits[0][0] == '0' && two_digits[0][1] == 'a' &&
+              two_digits[two_digit_limit - tmax - 1][0] == '9' &&
+              two_digits[two_digit_limit - tmax - 1][1] == 'z');
+
 // The digits of q from the position value bias + tmax on, where every
 // threshold is tmax, at p; returns their end.
 inline char *put_tail(char *p, uint32_t q, bool upper) {
-    while (q >= tmax) {
+    if (q < tmax) {
+        *p = encode_digit(q, upper);
+        return p + 1;
+    }
+    while (q >= two_digit_limit) {
         const uint32_t rest = q - tmax;
         const uint32_t next = rest / (base - tmax);
         *p++ = static_cast<char>('0' + (rest - next * (base - tmax)));
         q = next;
     }
-    *p++ = encode_digit(q, upper);
-    return p;
+    if (q < tmax) {
+        *p = encode_digit(q, upper);
+        return p + 1;
+    }
+    p[0] = two_digits[q - tmax][0];
+    p[1] = static_cast<char>(two_digits[q - tmax][1] - (upper ? 'a' - 'A' : 0));
+    return p + 2;
 }
 
 // x / 35 through a multiplication, exact while 33 x < 2^37 (3926827243 *

@@ -598,52 +598,6 @@ inline uint32_t after_last_delimiter(const char input[], uint32_t length) {
     return end;
 }
 
-#if defined(__SSE2__)
-// A text of 1 to 16 characters in one SSE2 block, where the 16 bytes from
-// its start stay within its page: sets after to one past its last delimiter
-// (or 0) and high to a mask of its bytes of 0x80 and above, and returns
-// true; false where it leaves the text to the passes above. The bytes read
-// past the text are masked away; the sanitizers would take them for reads
-// out of bounds, so they do not watch this function.
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
-short_front(const char input[], uint32_t length, uint32_t &after, uint32_t &high) {
-    constexpr uintptr_t page = 4096;
-    if (length - 1 >= 16 || (reinterpret_cast<uintptr_t>(input) & (page - 1)) > page - 16) {
-        return false;
-    }
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(input));
-    const uint32_t in_text = (uint32_t{1} << length) - 1;
-    const auto delimiters =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter)))) &
-        in_text;
-    after = delimiters != 0 ? 32 - static_cast<uint32_t>(std::countl_zero(delimiters)) : 0;
-    high = static_cast<uint32_t>(_mm_movemask_epi8(block)) & in_text;
-    return true;
-}
-
-// Four basic characters at input to code points at output.
-inline void widen4(const char input[], uint32_t output[]) {
-    int32_t four;
-    std::memcpy(&four, input, sizeof four);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi32_si128(four);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
-                     _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
-}
-
-// count basic characters, at least 4, to code points; the last four are
-// written where they end, over what is written already.
-inline void widen(const char input[], uint32_t count, uint32_t output[]) {
-    uint32_t j = 0;
-    for (; j + 4 <= count; j += 4) {
-        widen4(input + j, output + j);
-    }
-    if (j < count) {
-        widen4(input + count - 4, output + count - 4);
-    }
-}
-#endif
-
 struct Read {
     punycode_status status;
     uint32_t in; // characters read
@@ -703,9 +657,296 @@ inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, ui
     }
 }
 
+#if defined(__SSE2__)
+// Texts this long or shorter whose first 16 bytes lie within one page are
+// decoded by decode_short, without case flags and into room for at least one
+// code point per character.
+constexpr uint32_t short_limit = 16;
+inline bool fits_short(uint32_t length, const char input[]) {
+    constexpr uintptr_t page = 4096;
+    return length - 1 < short_limit &&
+           (reinterpret_cast<uintptr_t>(input) & (page - 1)) <= page - short_limit;
+}
+
+// Four basic characters at input to code points at output.
+inline void widen4(const char input[], uint32_t output[]) {
+    int32_t four;
+    std::memcpy(&four, input, sizeof four);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
+                     _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// The quotient and remainder of a by d, for 2 <= d < 64: through the
+// 64-bit reciprocal where a 128-bit product is at hand, else place_of.
+constexpr Quotient divide_among(uint32_t a, uint32_t d) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 wide;
+    const auto quotient = static_cast<uint32_t>(wide{reciprocals[d]} * a >> 64);
+    return {quotient, a - quotient * d};
+#else
+    return place_of(a, d);
+#endif
+}
+static_assert([] {
+    for (uint32_t d = 2; d < 64; ++d) {
+        for (const uint32_t a :
+             {0u, 1u, d - 1, d, d + 1, maxint / d * d - 1, maxint / d * d, maxint - 1, maxint}) {
+            const Quotient r = divide_among(a, d);
+            if (r.quotient != a / d || r.remainder != a % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// adapt for a later delta among 2 to 63 code points.
+constexpr uint32_t adapt_among(uint32_t delta, uint32_t numpoints) {
+    delta /= 2;
+    delta += divide_among(delta, numpoints).quotient;
+    uint32_t k = 0;
+    while (delta > adapt_limit) {
+        delta /= base - tmin;
+        k += base;
+    }
+    return k + adapt_tail[delta];
+}
+static_assert([] {
+    for (uint32_t d = 2; d < 64; ++d) {
+        for (const uint32_t delta : {0u, 1u, 2u, 910u, 911u, 912u, 31850u, maxint}) {
+            if (adapt_among(delta, d) != adapt(delta, d, false)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// The digits at tmax of a number at text[in] on, at weight w, added to sum;
+// returns where they end. A sum past maxint is left above it, and 0
+// returned for a character that is no digit (the text's end is a NUL).
+inline uint32_t tail_digits(const char text[], uint32_t in, uint64_t &sum, uint64_t w) {
+    for (;;) {
+        const uint32_t digit = decode_digit(text[in++]);
+        if (digit < tmax) {
+            sum += digit * w;
+            return in;
+        }
+        if (digit >= base) {
+            sum = uint64_t{maxint} + 1;
+            return 0;
+        }
+        // A weight past maxint comes with a sum past it: the digit before
+        // it added at least tmax times the weight it multiplied by base -
+        // tmax, which is less.
+        sum += digit * w;
+        w *= base - tmax;
+        if (sum > maxint) {
+            return in;
+        }
+    }
+}
+
+// A number at a bias of base or more, digit by digit, as tail_digits.
+[[gnu::noinline]] uint32_t general_digits(const char text[], uint32_t in, uint64_t &sum,
+                                          uint32_t bias) {
+    uint64_t w = 1;
+    for (uint32_t k = base;; k += base) {
+        const uint32_t digit = decode_digit(text[in++]);
+        if (digit >= base) {
+            sum = uint64_t{maxint} + 1;
+            return 0;
+        }
+        sum += digit * w;
+        if (sum > maxint) {
+            return in;
+        }
+        const uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+        if (digit < t) {
+            return in;
+        }
+        w *= base - t;
+        if (w > maxint) {
+            sum = uint64_t{maxint} + 1;
+            return in;
+        }
+    }
+}
+
+// The 16 bytes from input, of which the first length are the text; what
+// follows it in its page is read too. The sanitizers would take those
+// bytes for reads out of bounds: under them only the text is read.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PUNYCODE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PUNYCODE_SANITIZED 1
+#endif
+inline __m128i block_of(const char input[], uint32_t length) {
+#if defined(PUNYCODE_SANITIZED)
+    char bytes[short_limit] = {};
+    std::memcpy(bytes, input, length);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+#else
+    static_cast<void>(length);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(input));
+#endif
+}
+
+// The decoder for a text of 1 to short_limit characters that fits_short
+// takes. Its 16 bytes are read in one SSE2 block, which finds the last
+// delimiter and the bytes of 0x80 and above; the bytes past the text in
+// that block are masked away. The text is then read
+// from a copy followed by NULs, which are no digits: a number that runs
+// into them ends the text as a number cut short does, with the same status,
+// so no read checks the length. Everything written, and every status,
+// is as decode<false, true> gives.
+[[gnu::noinline]] punycode_status decode_short(uint32_t input_length, const char input[],
+                                               uint32_t *output_length, uint32_t output[]) {
+    const __m128i block = block_of(input, input_length);
+    const uint32_t in_text = (uint32_t{1} << input_length) - 1;
+    alignas(16) char text[2 * short_limit];
+    const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i kept = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(input_length)));
+    _mm_store_si128(reinterpret_cast<__m128i *>(text), _mm_and_si128(block, kept));
+    _mm_store_si128(reinterpret_cast<__m128i *>(text + short_limit), _mm_setzero_si128());
+    const auto delimiters =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter)))) &
+        in_text;
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(block));
+
+    // The basic part, in blocks of 4 when it is all basic and that long.
+    const uint32_t after =
+        delimiters != 0 ? 32 - static_cast<uint32_t>(std::countl_zero(delimiters)) : 0;
+    const uint32_t b = after > 0 ? after - 1 : 0;
+    if (b >= 4 && (high & ((uint32_t{1} << b) - 1)) == 0) {
+        for (uint32_t j = 0; j + 4 <= b; j += 4) {
+            widen4(text + j, output + j);
+        }
+        widen4(text + b - 4, output + b - 4);
+    } else {
+        for (uint32_t j = 0; j < b; ++j) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (!is_basic(c)) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            output[j] = c;
+        }
+    }
+    uint32_t in = b > 0 ? after : 0;
+    if (in == input_length) {
+        *output_length = b;
+        return PUNYCODE_SUCCESS;
+    }
+
+    // Each number gives a code point and its place among the out + 1
+    // places; the code points from there on move up one, as a fixed window
+    // where the room allows, which may carry unused values from past out
+    // along.
+    uint32_t out = b;
+    uint32_t n = initial_n;
+    uint32_t at;
+    const auto insert = [&] {
+        if (out - at <= window && input_length - at > window) {
+            uint32_t moved[window];
+            std::memcpy(moved, output + at, sizeof moved);
+            std::memcpy(output + at + 1, moved, sizeof moved);
+        } else {
+            for (uint32_t j = out; j > at; --j) {
+                output[j] = output[j - 1];
+            }
+        }
+        output[at] = n;
+        ++out;
+    };
+
+    // The first number, at the initial bias: two digits at tmin, then tmax.
+    // In 64 bits neither the sum nor the weight passes 2^64; each is held
+    // against maxint where the RFC checks it.
+    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
+    uint64_t sum;
+    {
+        const uint32_t d0 = decode_digit(text[in++]);
+        if (d0 >= base) {
+            return PUNYCODE_BAD_INPUT;
+        }
+        sum = d0;
+        if (d0 >= tmin) {
+            const uint32_t d1 = decode_digit(text[in++]);
+            if (d1 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            sum += d1 * (base - tmin);
+            if (d1 >= tmin) {
+                in = tail_digits(text, in, sum, (base - tmin) * (base - tmin));
+                if (sum > maxint) {
+                    return in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+                }
+            }
+        }
+    }
+    uint32_t bias = 0;
+    {
+        const auto value = static_cast<uint32_t>(sum);
+        if (in < input_length) { // the bias after the last number is of no use
+            bias = adapt(value, out + 1, true);
+        }
+        const Quotient place = place_of(value, out + 1);
+        if (__builtin_add_overflow(n, place.quotient, &n)) {
+            return PUNYCODE_OVERFLOW;
+        }
+        at = place.remainder;
+        insert();
+    }
+
+    // The later numbers, from one past the last insertion, among at least
+    // two places.
+    while (in < input_length) {
+        const uint32_t i = at + 1;
+        sum = i;
+        if (bias < base) {
+            // The first digit's threshold is threshold(base, bias), every
+            // later one tmax.
+            const uint32_t t = base - bias < tmax ? base - bias : tmax;
+            const uint32_t d0 = decode_digit(text[in++]);
+            if (d0 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            sum += d0;
+            if (d0 >= t) {
+                in = tail_digits(text, in, sum, base - t);
+            }
+        } else {
+            in = general_digits(text, in, sum, bias);
+        }
+        if (sum > maxint) {
+            return in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+        }
+        const auto value = static_cast<uint32_t>(sum);
+        const uint32_t points = out + 1;
+        if (in < input_length) {
+            bias = adapt_among(value - i, points);
+        }
+        const Quotient place = divide_among(value, points);
+        if (__builtin_add_overflow(n, place.quotient, &n)) {
+            return PUNYCODE_OVERFLOW;
+        }
+        at = place.remainder;
+        insert();
+    }
+    *output_length = out;
+    return PUNYCODE_SUCCESS;
+}
+#endif
+
 template <bool flagged, bool roomy>
-punycode_status decode(uint32_t input_length, const char input[], uint32_t *output_length,
-                       uint32_t output[], unsigned char case_flags[]) {
+[[gnu::noinline]] punycode_status decode(uint32_t input_length, const char input[],
+                                         uint32_t *output_length, uint32_t output[],
+                                         unsigned char case_flags[]) {
     // Each code point takes a character at least: a caller may give an
     // output as long as the input alone, whatever the capacity says. With
     // that much room (roomy) the output never runs out of it.
@@ -713,30 +954,12 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
     const uint32_t room = roomy ? input_length : std::min(capacity, input_length);
 
     // Everything before the last delimiter is copied as basic code points.
-    // A short text is judged in one block; one whose basic part is all
-    // basic and at least 4 long is copied in blocks of 4.
-    uint32_t b;
-    uint32_t out = 0;
-#if defined(__SSE2__)
-    uint32_t high;
-    if (short_front(input, input_length, b, high)) {
-        b = b > 0 ? b - 1 : 0;
-        if (!roomy && b > capacity) {
-            return PUNYCODE_BIG_OUTPUT;
-        }
-        if (!flagged && b >= 4 && (high & ((uint32_t{1} << b) - 1)) == 0) {
-            widen(input, b, output);
-            out = b;
-        }
-    } else
-#endif
-    {
-        b = after_last_delimiter(input, input_length);
-        b = b > 0 ? b - 1 : 0;
-        if (!roomy && b > capacity) {
-            return PUNYCODE_BIG_OUTPUT;
-        }
+    uint32_t b = after_last_delimiter(input, input_length);
+    b = b > 0 ? b - 1 : 0;
+    if (!roomy && b > capacity) {
+        return PUNYCODE_BIG_OUTPUT;
     }
+    uint32_t out = 0;
     for (; out < b; ++out) {
         const auto c = static_cast<unsigned char>(input[out]);
         if (flagged) {
@@ -851,6 +1074,12 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
 
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
                                 uint32_t output[], unsigned char case_flags[]) {
+#if defined(__SSE2__)
+    if (case_flags == nullptr && *output_length >= input_length &&
+        fits_short(input_length, input)) {
+        return decode_short(input_length, input, output_length, output);
+    }
+#endif
     if (*output_length >= input_length) {
         return case_flags != nullptr
                    ? decode<true, true>(input_length, input, output_length, output, case_flags)

@@ -462,6 +462,38 @@ TEST(PunycodeDecode, ShortTextsNearTheEndOfAPage) {
     }
 }
 
+// Texts of up to 17 characters decoded without case flags (short texts take
+// their own way there) and with them (the general way) give the same
+// status, length and code points, on failure too: the values around maxint
+// and pseudo-random texts whose figures (digits of tmax and more) make long
+// numbers, large biases and overflows.
+TEST(PunycodeDecode, ShortTextsWithAndWithoutFlags) {
+    std::vector<std::string> texts = {"99999999",  "9999999",     "ww902716a",    "ww902716b",
+                                      "xw902716a", "a904870604b", "abc-99999999", "a-b-c-d-e-f-g-"};
+    test::PseudoRandom next(2027);
+    const char others[] = "-----ZA\xE9";
+    for (int round = 0; round < 50000; ++round) {
+        std::string text(1 + next(17), 'a');
+        for (char &c : text) {
+            const uint32_t kind = next(20);
+            c = kind < 9    ? "0123456789"[next(10)]
+                : kind < 17 ? static_cast<char>('a' + next(26))
+                            : others[next(sizeof others - 1)];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        for (const uint32_t capacity : {static_cast<uint32_t>(text.size()), 64u}) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\", capacity " << capacity);
+            const Decoded plain = decode(text, capacity, false);
+            const Decoded flagged = decode(text, capacity, true);
+            ASSERT_EQ(plain.status, flagged.status);
+            ASSERT_EQ(plain.length, flagged.length);
+            ASSERT_EQ(plain.written, flagged.written);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 // Pseudo-random labels mixing letters of both cases, other basic characters

@@ -724,19 +724,24 @@ static_assert([] {
     return true;
 }());
 
-// The digits at tmax of a number at text[in] on, at weight w, added to sum;
-// returns where they end. A sum past maxint is left above it, and 0
-// returned for a character that is no digit (the text's end is a NUL).
-inline uint32_t tail_digits(const char text[], uint32_t in, uint64_t &sum, uint64_t w) {
+// A number read from a text that ends in NULs: where it ends, and its value
+// added to where it started; above maxint on overflow, with in 0 for a
+// character that is no digit (the text's end is one).
+struct Number {
+    uint32_t in;
+    uint64_t sum;
+};
+constexpr uint64_t past_maxint = uint64_t{maxint} + 1;
+
+// The digits at tmax of a number from text[in] on, at weight w, added to sum.
+inline Number tail_digits(const char text[], uint32_t in, uint64_t sum, uint64_t w) {
     for (;;) {
         const uint32_t digit = decode_digit(text[in++]);
         if (digit < tmax) {
-            sum += digit * w;
-            return in;
+            return {in, sum + digit * w};
         }
         if (digit >= base) {
-            sum = uint64_t{maxint} + 1;
-            return 0;
+            return {0, past_maxint};
         }
         // A weight past maxint comes with a sum past it: the digit before
         // it added at least tmax times the weight it multiplied by base -
@@ -744,33 +749,31 @@ inline uint32_t tail_digits(const char text[], uint32_t in, uint64_t &sum, uint6
         sum += digit * w;
         w *= base - tmax;
         if (sum > maxint) {
-            return in;
+            return {in, sum};
         }
     }
 }
 
 // A number at a bias of base or more, digit by digit, as tail_digits.
-[[gnu::noinline]] uint32_t general_digits(const char text[], uint32_t in, uint64_t &sum,
-                                          uint32_t bias) {
+[[gnu::noinline]] Number general_digits(const char text[], uint32_t in, uint64_t sum,
+                                        uint32_t bias) {
     uint64_t w = 1;
     for (uint32_t k = base;; k += base) {
         const uint32_t digit = decode_digit(text[in++]);
         if (digit >= base) {
-            sum = uint64_t{maxint} + 1;
-            return 0;
+            return {0, past_maxint};
         }
         sum += digit * w;
         if (sum > maxint) {
-            return in;
+            return {in, sum};
         }
         const uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
         if (digit < t) {
-            return in;
+            return {in, sum};
         }
         w *= base - t;
         if (w > maxint) {
-            sum = uint64_t{maxint} + 1;
-            return in;
+            return {in, past_maxint};
         }
     }
 }
@@ -882,10 +885,12 @@ inline __m128i block_of(const char input[], uint32_t length) {
             }
             sum += d1 * (base - tmin);
             if (d1 >= tmin) {
-                in = tail_digits(text, in, sum, (base - tmin) * (base - tmin));
-                if (sum > maxint) {
-                    return in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+                const Number number = tail_digits(text, in, sum, (base - tmin) * (base - tmin));
+                if (number.sum > maxint) {
+                    return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
                 }
+                in = number.in;
+                sum = number.sum;
             }
         }
     }
@@ -907,26 +912,25 @@ inline __m128i block_of(const char input[], uint32_t length) {
     // two places.
     while (in < input_length) {
         const uint32_t i = at + 1;
-        sum = i;
+        Number number;
         if (bias < base) {
             // The first digit's threshold is threshold(base, bias), every
             // later one tmax.
             const uint32_t t = base - bias < tmax ? base - bias : tmax;
-            const uint32_t d0 = decode_digit(text[in++]);
+            const uint32_t d0 = decode_digit(text[in]);
             if (d0 >= base) {
                 return PUNYCODE_BAD_INPUT;
             }
-            sum += d0;
-            if (d0 >= t) {
-                in = tail_digits(text, in, sum, base - t);
-            }
+            number = d0 < t ? Number{in + 1, uint64_t{i} + d0}
+                            : tail_digits(text, in + 1, uint64_t{i} + d0, base - t);
         } else {
-            in = general_digits(text, in, sum, bias);
+            number = general_digits(text, in, i, bias);
         }
-        if (sum > maxint) {
-            return in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+        if (number.sum > maxint) {
+            return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
         }
-        const auto value = static_cast<uint32_t>(sum);
+        in = number.in;
+        const auto value = static_cast<uint32_t>(number.sum);
         const uint32_t points = out + 1;
         if (in < input_length) {
             bias = adapt_among(value - i, points);

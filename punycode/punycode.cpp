@@ -119,15 +119,18 @@ static_assert([] {
 }());
 
 // Bias adaptation after each delta (RFC 3492 section 6.1).
-constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
-    delta = firsttime ? delta / damp : delta / 2;
-    delta += place_of(delta, numpoints).quotient;
+// Its end, from the damped delta with its share for the code points added.
+constexpr uint32_t adapt_end(uint32_t delta) {
     uint32_t k = 0;
     while (delta > adapt_limit) {
         delta /= base - tmin;
         k += base;
     }
     return k + adapt_tail[delta];
+}
+constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
+    delta = firsttime ? delta / damp : delta / 2;
+    return adapt_end(delta + place_of(delta, numpoints).quotient);
 }
 
 // Digit value 0..35 to a..z, 0..9.
@@ -702,27 +705,19 @@ static_assert([] {
     return true;
 }());
 
-// adapt for a later delta among 2 to 63 code points.
-constexpr uint32_t adapt_among(uint32_t delta, uint32_t numpoints) {
-    delta /= 2;
-    delta += divide_among(delta, numpoints).quotient;
-    uint32_t k = 0;
-    while (delta > adapt_limit) {
-        delta /= base - tmin;
-        k += base;
+// The bias that adapt_end gives, below base for every delta up to
+// adapt_limit, as the threshold of the first digit of the next number,
+// threshold(base, bias): every later digit of that number is at tmax.
+constexpr auto first_thresholds = [] {
+    std::array<uint8_t, adapt_limit + 1> table{};
+    for (uint32_t delta = 0; delta <= adapt_limit; ++delta) {
+        const uint32_t bias = adapt_end(delta);
+        table[delta] = static_cast<uint8_t>(base - bias < tmax ? base - bias : tmax);
     }
-    return k + adapt_tail[delta];
-}
-static_assert([] {
-    for (uint32_t d = 2; d < 64; ++d) {
-        for (const uint32_t delta : {0u, 1u, 2u, 910u, 911u, 912u, 31850u, maxint}) {
-            if (adapt_among(delta, d) != adapt(delta, d, false)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}());
+    return table;
+}();
+static_assert(adapt_end(adapt_limit) < base && adapt_end(adapt_limit + 1) >= base &&
+              first_thresholds[0] == tmax && first_thresholds[adapt_limit] == base - 33);
 
 // A number read from a text that ends in NULs: where it ends, and its value
 // added to where it started; above maxint on overflow, with in 0 for a
@@ -810,16 +805,23 @@ inline __m128i block_of(const char input[], uint32_t length) {
 // is as decode<false, true> gives.
 [[gnu::noinline]] punycode_status decode_short(uint32_t input_length, const char input[],
                                                uint32_t *output_length, uint32_t output[]) {
-    const __m128i block = block_of(input, input_length);
-    const uint32_t in_text = (uint32_t{1} << input_length) - 1;
+    // The block with the bytes past the text made NULs, 16 bytes of 0xFF
+    // and 16 NULs read from where they keep input_length of the bytes.
+    static constexpr auto keep = [] {
+        std::array<unsigned char, 2 * short_limit> bytes{};
+        for (uint32_t j = 0; j < short_limit; ++j) {
+            bytes[j] = 0xFF;
+        }
+        return bytes;
+    }();
+    const __m128i block = _mm_and_si128(block_of(input, input_length),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                            keep.data() + short_limit - input_length)));
     alignas(16) char text[2 * short_limit];
-    const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i kept = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(input_length)));
-    _mm_store_si128(reinterpret_cast<__m128i *>(text), _mm_and_si128(block, kept));
+    _mm_store_si128(reinterpret_cast<__m128i *>(text), block);
     _mm_store_si128(reinterpret_cast<__m128i *>(text + short_limit), _mm_setzero_si128());
     const auto delimiters =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter)))) &
-        in_text;
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter))));
     const auto high = static_cast<uint32_t>(_mm_movemask_epi8(block));
 
     // The basic part, in blocks of 4 when it is all basic and that long.
@@ -894,11 +896,24 @@ inline __m128i block_of(const char input[], uint32_t length) {
             }
         }
     }
+    // The bias after each number but the last: below base, as the first
+    // digit's threshold t of the next number, else t is 0 and the bias
+    // itself is kept.
+    uint32_t t = 0;
     uint32_t bias = 0;
+    const auto adapt_to = [&](uint32_t delta) {
+        if (delta <= adapt_limit) {
+            t = first_thresholds[delta];
+        } else {
+            t = 0;
+            bias = adapt_end(delta);
+        }
+    };
     {
         const auto value = static_cast<uint32_t>(sum);
         if (in < input_length) { // the bias after the last number is of no use
-            bias = adapt(value, out + 1, true);
+            const uint32_t delta = value / damp;
+            adapt_to(delta + place_of(delta, out + 1).quotient);
         }
         const Quotient place = place_of(value, out + 1);
         if (__builtin_add_overflow(n, place.quotient, &n)) {
@@ -913,10 +928,7 @@ inline __m128i block_of(const char input[], uint32_t length) {
     while (in < input_length) {
         const uint32_t i = at + 1;
         Number number;
-        if (bias < base) {
-            // The first digit's threshold is threshold(base, bias), every
-            // later one tmax.
-            const uint32_t t = base - bias < tmax ? base - bias : tmax;
+        if (t != 0) {
             const uint32_t d0 = decode_digit(text[in]);
             if (d0 >= base) {
                 return PUNYCODE_BAD_INPUT;
@@ -933,7 +945,8 @@ inline __m128i block_of(const char input[], uint32_t length) {
         const auto value = static_cast<uint32_t>(number.sum);
         const uint32_t points = out + 1;
         if (in < input_length) {
-            bias = adapt_among(value - i, points);
+            const uint32_t delta = (value - i) / 2;
+            adapt_to(delta + divide_among(delta, points).quotient);
         }
         const Quotient place = divide_among(value, points);
         if (__builtin_add_overflow(n, place.quotient, &n)) {

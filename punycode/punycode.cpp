@@ -133,6 +133,46 @@ constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
     return adapt_end(delta + place_of(delta, numpoints).quotient);
 }
 
+// The quotient and remainder of a by d, for 2 <= d < 64: through the
+// 64-bit reciprocal where a 128-bit product is at hand, else place_of.
+constexpr Quotient divide_among(uint32_t a, uint32_t d) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 wide;
+    const auto quotient = static_cast<uint32_t>(wide{reciprocals[d]} * a >> 64);
+    return {quotient, a - quotient * d};
+#else
+    return place_of(a, d);
+#endif
+}
+static_assert([] {
+    for (uint32_t d = 2; d < 64; ++d) {
+        for (const uint32_t a :
+             {0u, 1u, d - 1, d, d + 1, maxint / d * d - 1, maxint / d * d, maxint - 1, maxint}) {
+            const Quotient r = divide_among(a, d);
+            if (r.quotient != a / d || r.remainder != a % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// adapt for a later delta, among 2 to 63 code points.
+constexpr uint32_t adapt_later(uint32_t delta, uint32_t numpoints) {
+    delta /= 2;
+    return adapt_end(delta + divide_among(delta, numpoints).quotient);
+}
+static_assert([] {
+    for (uint32_t d = 2; d < 64; ++d) {
+        for (const uint32_t delta : {0u, 1u, 2u, 910u, 911u, 912u, 31850u, maxint}) {
+            if (adapt_later(delta, d) != adapt(delta, d, false)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -320,7 +360,7 @@ inline char *put_later(char *p, uint32_t q, bool upper, uint32_t bias) {
             *p++ = encode_digit(q, upper);
             return p;
         }
-        const Quotient digit = divide(q - t, base - t);
+        const Quotient digit = divide_among(q - t, base - t);
         *p++ = digits[t + digit.remainder];
         q = digit.quotient;
     }
@@ -497,7 +537,7 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
                 if (e == end) {
                     break;
                 }
-                bias = adapt(static_cast<uint32_t>(delta), points, false);
+                bias = adapt_later(static_cast<uint32_t>(delta), points);
             }
         }
     }
@@ -680,30 +720,6 @@ inline void widen4(const char input[], uint32_t output[]) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
                      _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 }
-
-// The quotient and remainder of a by d, for 2 <= d < 64: through the
-// 64-bit reciprocal where a 128-bit product is at hand, else place_of.
-constexpr Quotient divide_among(uint32_t a, uint32_t d) {
-#if defined(__SIZEOF_INT128__)
-    __extension__ typedef unsigned __int128 wide;
-    const auto quotient = static_cast<uint32_t>(wide{reciprocals[d]} * a >> 64);
-    return {quotient, a - quotient * d};
-#else
-    return place_of(a, d);
-#endif
-}
-static_assert([] {
-    for (uint32_t d = 2; d < 64; ++d) {
-        for (const uint32_t a :
-             {0u, 1u, d - 1, d, d + 1, maxint / d * d - 1, maxint / d * d, maxint - 1, maxint}) {
-            const Quotient r = divide_among(a, d);
-            if (r.quotient != a / d || r.remainder != a % d) {
-                return false;
-            }
-        }
-    }
-    return true;
-}());
 
 // The bias that adapt_end gives, below base for every delta up to
 // adapt_limit, as the threshold of the first digit of the next number,

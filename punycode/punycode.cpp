@@ -173,6 +173,22 @@ static_assert([] {
     return true;
 }());
 
+// The damped first delta with its share for 1 to 63 code points added.
+constexpr uint32_t first_share(uint32_t delta, uint32_t numpoints) {
+    delta /= damp;
+    return delta + (numpoints == 1 ? delta : divide_among(delta, numpoints).quotient);
+}
+static_assert([] {
+    for (uint32_t d = 1; d < 64; ++d) {
+        for (const uint32_t delta : {0u, 1u, 699u, 700u, 1400u, 318500u, maxint}) {
+            if (adapt_end(first_share(delta, d)) != adapt(delta, d, true)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -523,7 +539,7 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
         }
         at = put_first(at, static_cast<uint32_t>(first), upper(*e));
         if (count > 1) {
-            uint32_t bias = adapt(static_cast<uint32_t>(first), points, true);
+            uint32_t bias = adapt_end(first_share(static_cast<uint32_t>(first), points));
             for (const uint64_t *end = e + count - 1;;) {
                 ++e;
                 ++points;
@@ -928,10 +944,9 @@ inline __m128i block_of(const char input[], uint32_t length) {
     {
         const auto value = static_cast<uint32_t>(sum);
         if (in < input_length) { // the bias after the last number is of no use
-            const uint32_t delta = value / damp;
-            adapt_to(delta + place_of(delta, out + 1).quotient);
+            adapt_to(first_share(value, out + 1));
         }
-        const Quotient place = place_of(value, out + 1);
+        const Quotient place = out == 0 ? Quotient{value, 0} : divide_among(value, out + 1);
         if (__builtin_add_overflow(n, place.quotient, &n)) {
             return PUNYCODE_OVERFLOW;
         }

@@ -594,6 +594,20 @@ template <bool flagged>
     return status;
 }
 
+// encode_sorted with case flags, into an output with room for the longest
+// text: apart from the encoder without them, whose code it would crowd.
+[[gnu::noinline]] punycode_status encode_flagged(uint32_t input_length, const uint32_t input[],
+                                                 const unsigned char case_flags[],
+                                                 uint32_t *output_length, char output[]) {
+    uint32_t length = 0;
+    const punycode_status status =
+        encode_sorted<true>(input_length, input, case_flags, output, length);
+    if (status == PUNYCODE_SUCCESS) {
+        *output_length = length;
+    }
+    return status;
+}
+
 } // namespace
 
 punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
@@ -610,10 +624,12 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
                           : encode_sorted_apart<false>(input_length, input, case_flags,
                                                        output_length, output);
     }
+    if (case_flags) {
+        return encode_flagged(input_length, input, case_flags, output_length, output);
+    }
     uint32_t length = 0;
     const punycode_status status =
-        case_flags ? encode_sorted<true>(input_length, input, case_flags, output, length)
-                   : encode_sorted<false>(input_length, input, case_flags, output, length);
+        encode_sorted<false>(input_length, input, case_flags, output, length);
     if (status == PUNYCODE_SUCCESS) {
         *output_length = length;
     }

@@ -449,14 +449,11 @@ TEST(PunycodeDecode, ShortTextsNearTheEndOfAPage) {
                     punycode_decode(static_cast<uint32_t>(text.size()), buffer.data, &length,
                                     output.data(), with_flags ? flags.data() : nullptr);
                 EXPECT_EQ(status, expected.status);
-                const uint32_t written =
+                uint32_t *const end =
                     status == PUNYCODE_SUCCESS
-                        ? length
-                        : static_cast<uint32_t>(
-                              std::find(output.begin(), output.end(), unwritten_cp) -
-                              output.begin());
-                EXPECT_EQ(std::vector<uint32_t>(output.begin(), output.begin() + written),
-                          expected.written);
+                        ? output.data() + length
+                        : std::find(output.data(), output.data() + output.size(), unwritten_cp);
+                EXPECT_EQ(std::vector<uint32_t>(output.data(), end), expected.written);
             }
         }
     }

@@ -118,8 +118,8 @@ static_assert([] {
     return true;
 }());
 
-// Bias adaptation after each delta (RFC 3492 section 6.1).
-// Its end, from the damped delta with its share for the code points added.
+// Bias adaptation after each delta (RFC 3492 section 6.1). adapt_end is its
+// last part, from the damped delta with its share for the code points added.
 constexpr uint32_t adapt_end(uint32_t delta) {
     uint32_t k = 0;
     while (delta > adapt_limit) {
@@ -844,13 +844,12 @@ inline __m128i block_of(const char input[], uint32_t length) {
 }
 
 // The decoder for a text of 1 to short_limit characters that fits_short
-// takes. Its 16 bytes are read in one SSE2 block, which finds the last
-// delimiter and the bytes of 0x80 and above; the bytes past the text in
-// that block are masked away. The text is then read
-// from a copy followed by NULs, which are no digits: a number that runs
-// into them ends the text as a number cut short does, with the same status,
-// so no read checks the length. Everything written, and every status,
-// is as decode<false, true> gives.
+// takes. Its 16 bytes are read in one SSE2 block, the bytes past the text
+// masked away, which finds the last delimiter and the bytes of 0x80 and
+// above. The text is then read from a copy followed by NULs, which are no
+// digits: a number that runs into them ends the text as a number cut short
+// does, with the same status, so no read checks the length. Everything
+// written, and every status, is as decode<false, true> gives.
 [[gnu::noinline]] punycode_status decode_short(uint32_t input_length, const char input[],
                                                uint32_t *output_length, uint32_t output[]) {
     // The block with the bytes past the text made NULs, 16 bytes of 0xFF

@@ -157,15 +157,15 @@ static_assert([] {
     return true;
 }());
 
-// adapt for a later delta, among 2 to 63 code points.
-constexpr uint32_t adapt_later(uint32_t delta, uint32_t numpoints) {
+// The damped later delta with its share for 2 to 63 code points added.
+constexpr uint32_t later_share(uint32_t delta, uint32_t numpoints) {
     delta /= 2;
-    return adapt_end(delta + divide_among(delta, numpoints).quotient);
+    return delta + divide_among(delta, numpoints).quotient;
 }
 static_assert([] {
     for (uint32_t d = 2; d < 64; ++d) {
         for (const uint32_t delta : {0u, 1u, 2u, 910u, 911u, 912u, 31850u, maxint}) {
-            if (adapt_later(delta, d) != adapt(delta, d, false)) {
+            if (adapt_end(later_share(delta, d)) != adapt(delta, d, false)) {
                 return false;
             }
         }
@@ -188,6 +188,20 @@ static_assert([] {
     }
     return true;
 }());
+
+// The bias that adapt_end gives, below base for every delta up to
+// adapt_limit, as the threshold of the first digit of the next number,
+// threshold(base, bias): every later digit of that number is at tmax.
+constexpr auto first_thresholds = [] {
+    std::array<uint8_t, adapt_limit + 1> table{};
+    for (uint32_t delta = 0; delta <= adapt_limit; ++delta) {
+        const uint32_t bias = adapt_end(delta);
+        table[delta] = static_cast<uint8_t>(base - bias < tmax ? base - bias : tmax);
+    }
+    return table;
+}();
+static_assert(adapt_end(adapt_limit) < base && adapt_end(adapt_limit + 1) >= base &&
+              first_thresholds[0] == tmax && first_thresholds[adapt_limit] == base - 33);
 
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -363,14 +377,9 @@ inline char *put_first(char *p, uint32_t q, bool upper) {
     return put_tail(p, q, upper);
 }
 
-// A later number. Below base, the bias gives the first digit the threshold
-// threshold(base, bias) and every later one tmax; above, put_number writes
-// it.
-inline char *put_later(char *p, uint32_t q, bool upper, uint32_t bias) {
-    if (bias >= base) {
-        return p + put_number(q, upper, bias, p);
-    }
-    const uint32_t t = base - bias < tmax ? base - bias : tmax;
+// A later number whose first digit has the threshold t, from 1 to tmax, and
+// every later one tmax.
+inline char *put_later(char *p, uint32_t q, bool upper, uint32_t t) {
     if (t < tmax) {
         if (q < t) {
             *p++ = encode_digit(q, upper);
@@ -539,7 +548,20 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
         }
         at = put_first(at, static_cast<uint32_t>(first), upper(*e));
         if (count > 1) {
-            uint32_t bias = adapt_end(first_share(static_cast<uint32_t>(first), points));
+            // The bias after each number, as in the decoder: below base as
+            // the threshold t of the next number's first digit, else t is 0
+            // and the bias itself is kept.
+            uint32_t t = 0;
+            uint32_t bias = 0;
+            const auto adapt_to = [&](uint32_t delta) {
+                if (delta <= adapt_limit) {
+                    t = first_thresholds[delta];
+                } else {
+                    t = 0;
+                    bias = adapt_end(delta);
+                }
+            };
+            adapt_to(first_share(static_cast<uint32_t>(first), points));
             for (const uint64_t *end = e + count - 1;;) {
                 ++e;
                 ++points;
@@ -549,11 +571,12 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
                     status = PUNYCODE_OVERFLOW;
                     break;
                 }
-                at = put_later(at, static_cast<uint32_t>(delta), upper(*e), bias);
+                at = t != 0 ? put_later(at, static_cast<uint32_t>(delta), upper(*e), t)
+                            : at + put_number(static_cast<uint32_t>(delta), upper(*e), bias, at);
                 if (e == end) {
                     break;
                 }
-                bias = adapt_later(static_cast<uint32_t>(delta), points);
+                adapt_to(later_share(static_cast<uint32_t>(delta), points));
             }
         }
     }
@@ -752,20 +775,6 @@ inline void widen4(const char input[], uint32_t output[]) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
                      _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 }
-
-// The bias that adapt_end gives, below base for every delta up to
-// adapt_limit, as the threshold of the first digit of the next number,
-// threshold(base, bias): every later digit of that number is at tmax.
-constexpr auto first_thresholds = [] {
-    std::array<uint8_t, adapt_limit + 1> table{};
-    for (uint32_t delta = 0; delta <= adapt_limit; ++delta) {
-        const uint32_t bias = adapt_end(delta);
-        table[delta] = static_cast<uint8_t>(base - bias < tmax ? base - bias : tmax);
-    }
-    return table;
-}();
-static_assert(adapt_end(adapt_limit) < base && adapt_end(adapt_limit + 1) >= base &&
-              first_thresholds[0] == tmax && first_thresholds[adapt_limit] == base - 33);
 
 // A number read from a text that ends in NULs: where it ends, and its value
 // added to where it started; above maxint on overflow, with in 0 for a
@@ -991,8 +1000,7 @@ inline __m128i block_of(const char input[], uint32_t length) {
         const auto value = static_cast<uint32_t>(number.sum);
         const uint32_t points = out + 1;
         if (in < input_length) {
-            const uint32_t delta = (value - i) / 2;
-            adapt_to(delta + divide_among(delta, points).quotient);
+            adapt_to(later_share(value - i, points));
         }
         const Quotient place = divide_among(value, points);
         if (__builtin_add_overflow(n, place.quotient, &n)) {

@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t base = 36;
@@ -81,10 +85,42 @@ constexpr Quotient divide(uint32_t a, uint32_t d) {
     return {a / d, a % d};
 }
 
-// Bias adaptation after each delta (RFC 3492 section 6.1).
-constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
-    delta = firsttime ? delta / damp : delta / 2;
-    delta += divide(delta, numpoints).quotient;
+// The place of a number among out + 1 places: the quotient and remainder of
+// i by d, through the reciprocal of ceil(2^32 / d) where i is small, d up
+// to 64 (c * d = 2^32 + e with e < d, and i * e < 2^32 keeps the error
+// below the fraction that would carry).
+constexpr auto place_reciprocals = [] {
+    std::array<uint64_t, 65> table{};
+    for (uint32_t d = 1; d < table.size(); ++d) {
+        table[d] = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+    return table;
+}();
+constexpr uint32_t place_limit = uint32_t{1} << 26;
+static_assert(uint64_t{place_limit} * 63 <= uint64_t{1} << 32);
+constexpr Quotient place_of(uint32_t i, uint32_t d) {
+    if (i < place_limit && d < place_reciprocals.size()) {
+        const auto quotient = static_cast<uint32_t>(i * place_reciprocals[d] >> 32);
+        return {quotient, i - quotient * d};
+    }
+    return {i / d, i % d};
+}
+static_assert([] {
+    for (uint32_t d = 1; d <= 70; ++d) {
+        for (const uint32_t i : {0u, 1u, d - 1, d, place_limit - 1, (place_limit - 1) / d * d,
+                                 (place_limit - 1) / d * d - 1, place_limit, maxint}) {
+            const Quotient q = place_of(i, d);
+            if (q.quotient != i / d || q.remainder != i % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// Bias adaptation after each delta (RFC 3492 section 6.1). adapt_end is its
+// last part, from the damped delta with its share for the code points added.
+constexpr uint32_t adapt_end(uint32_t delta) {
     uint32_t k = 0;
     while (delta > adapt_limit) {
         delta /= base - tmin;
@@ -92,6 +128,80 @@ constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
     }
     return k + adapt_tail[delta];
 }
+constexpr uint32_t adapt(uint32_t delta, uint32_t numpoints, bool firsttime) {
+    delta = firsttime ? delta / damp : delta / 2;
+    return adapt_end(delta + place_of(delta, numpoints).quotient);
+}
+
+// The quotient and remainder of a by d, for 2 <= d < 64: through the
+// 64-bit reciprocal where a 128-bit product is at hand, else place_of.
+constexpr Quotient divide_among(uint32_t a, uint32_t d) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 wide;
+    const auto quotient = static_cast<uint32_t>(wide{reciprocals[d]} * a >> 64);
+    return {quotient, a - quotient * d};
+#else
+    return place_of(a, d);
+#endif
+}
+static_assert([] {
+    for (uint32_t d = 2; d < 64; ++d) {
+        for (const uint32_t a :
+             {0u, 1u, d - 1, d, d + 1, maxint / d * d - 1, maxint / d * d, maxint - 1, maxint}) {
+            const Quotient r = divide_among(a, d);
+            if (r.quotient != a / d || r.remainder != a % d) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// The damped later delta with its share for 2 to 63 code points added.
+constexpr uint32_t later_share(uint32_t delta, uint32_t numpoints) {
+    delta /= 2;
+    return delta + divide_among(delta, numpoints).quotient;
+}
+static_assert([] {
+    for (uint32_t d = 2; d < 64; ++d) {
+        for (const uint32_t delta : {0u, 1u, 2u, 910u, 911u, 912u, 31850u, maxint}) {
+            if (adapt_end(later_share(delta, d)) != adapt(delta, d, false)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// The damped first delta with its share for 1 to 63 code points added.
+constexpr uint32_t first_share(uint32_t delta, uint32_t numpoints) {
+    delta /= damp;
+    return delta + (numpoints == 1 ? delta : divide_among(delta, numpoints).quotient);
+}
+static_assert([] {
+    for (uint32_t d = 1; d < 64; ++d) {
+        for (const uint32_t delta : {0u, 1u, 699u, 700u, 1400u, 318500u, maxint}) {
+            if (adapt_end(first_share(delta, d)) != adapt(delta, d, true)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}());
+
+// The bias that adapt_end gives, below base for every delta up to
+// adapt_limit, as the threshold of the first digit of the next number,
+// threshold(base, bias): every later digit of that number is at tmax.
+constexpr auto first_thresholds = [] {
+    std::array<uint8_t, adapt_limit + 1> table{};
+    for (uint32_t delta = 0; delta <= adapt_limit; ++delta) {
+        const uint32_t bias = adapt_end(delta);
+        table[delta] = static_cast<uint8_t>(base - bias < tmax ? base - bias : tmax);
+    }
+    return table;
+}();
+static_assert(adapt_end(adapt_limit) < base && adapt_end(adapt_limit + 1) >= base &&
+              first_thresholds[0] == tmax && first_thresholds[adapt_limit] == base - 33);
 
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -202,17 +312,42 @@ static_assert([] {
     return adapt(maxint, 1, false) < 256;
 }());
 
+// The two digits of each q from tmax to two_digit_limit - 1 at tmax
+// thresholds, lower case, in the order they are written.
+constexpr uint32_t two_digit_limit = tmax + (base - tmax) * tmax;
+constexpr auto two_digits = [] {
+    std::array<std::array<char, 2>, two_digit_limit - tmax> table{};
+    for (uint32_t q = tmax; q < two_digit_limit; ++q) {
+        const uint32_t rest = q - tmax;
+        table[rest] = {static_cast<char>('0' + rest % (base - tmax)),
+                       encode_digit(rest / (base - tmax), false)};
+    }
+    return table;
+}();
+static_assert(two_digits[0][0] == '0' && two_digits[0][1] == 'a' &&
+              two_digits[two_digit_limit - tmax - 1][0] == '9' &&
+              two_digits[two_digit_limit - tmax - 1][1] == 'z');
+
 // The digits of q from the position value bias + tmax on, where every
 // threshold is tmax, at p; returns their end.
 inline char *put_tail(char *p, uint32_t q, bool upper) {
-    while (q >= tmax) {
+    if (q < tmax) {
+        *p = encode_digit(q, upper);
+        return p + 1;
+    }
+    while (q >= two_digit_limit) {
         const uint32_t rest = q - tmax;
         const uint32_t next = rest / (base - tmax);
         *p++ = static_cast<char>('0' + (rest - next * (base - tmax)));
         q = next;
     }
-    *p++ = encode_digit(q, upper);
-    return p;
+    if (q < tmax) {
+        *p = encode_digit(q, upper);
+        return p + 1;
+    }
+    p[0] = two_digits[q - tmax][0];
+    p[1] = static_cast<char>(two_digits[q - tmax][1] - (upper ? 'a' - 'A' : 0));
+    return p + 2;
 }
 
 // x / 35 through a multiplication, exact while 33 x < 2^37 (3926827243 *
@@ -242,20 +377,15 @@ inline char *put_first(char *p, uint32_t q, bool upper) {
     return put_tail(p, q, upper);
 }
 
-// A later number. Below base, the bias gives the first digit the threshold
-// threshold(base, bias) and every later one tmax; above, put_number writes
-// it.
-inline char *put_later(char *p, uint32_t q, bool upper, uint32_t bias) {
-    if (bias >= base) {
-        return p + put_number(q, upper, bias, p);
-    }
-    const uint32_t t = base - bias < tmax ? base - bias : tmax;
+// A later number whose first digit has the threshold t, from 1 to tmax, and
+// every later one tmax.
+inline char *put_later(char *p, uint32_t q, bool upper, uint32_t t) {
     if (t < tmax) {
         if (q < t) {
             *p++ = encode_digit(q, upper);
             return p;
         }
-        const Quotient digit = divide(q - t, base - t);
+        const Quotient digit = divide_among(q - t, base - t);
         *p++ = digits[t + digit.remainder];
         q = digit.quotient;
     }
@@ -368,9 +498,9 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
     // The place is where the decoder inserts the code point: after those
     // before it in the input, less the non-basic ones of greater value,
     // which it inserts later; that is its position less the entries it
-    // passes on its way into the list. entries[0] stays 0, below them all.
+    // passes on its way into the list. entries[0] stays below them all.
     uint64_t entries[sorted_limit + 1];
-    entries[0] = 0;
+    entries[0] = uint64_t{initial_n} << 32 | UINT32_MAX;
     uint64_t *last = entries;
     char *at = text;
     for (uint32_t j = 0; j < input_length; ++j) {
@@ -395,39 +525,59 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
         *at++ = delimiter;
     }
 
-    // Number k takes the decoder from code point n and place i (one past its
-    // last insertion) to entry k, among the b + k - 1 code points it has by
-    // then. The product and sum of 32-bit values cannot pass 2^64: a number
-    // past maxint is found at once, where the RFC's loop finds it step by
-    // step, and nothing is written for it. The first number, at the
-    // initial bias, has code of its own, and the bias after the last is of
-    // no use.
-    const auto value = [&](uint32_t k) { return static_cast<uint32_t>(entries[k] >> 32); };
-    const auto place = [&](uint32_t k) { return static_cast<uint32_t>(entries[k]) >> 1; };
-    const auto upper = [&](uint32_t k) { return (entries[k] & 1) != 0; };
+    // Number k takes the decoder from the code point and place of entry
+    // k - 1 to those of entry k, among the b + k - 1 code points it has by
+    // then; it starts from initial_n at place 0, which entries[0] stands for:
+    // its place bits are all ones, which next() turns into 0. The product and
+    // sum of 32-bit values cannot pass 2^64: a number past maxint is found
+    // at once, where the RFC's loop finds it step by step, and nothing is
+    // written for it. The first number, at the initial bias, has code of its
+    // own, and the bias after the last is of no use.
+    const auto value = [](uint64_t e) { return static_cast<uint32_t>(e >> 32); };
+    const auto place = [](uint64_t e) { return static_cast<uint32_t>(e) >> 1; };
+    const auto next = [](uint64_t e) { return (static_cast<uint32_t>(e) + 2) >> 1; };
+    const auto upper = [](uint64_t e) { return (e & 1) != 0; };
     punycode_status status = PUNYCODE_SUCCESS;
     if (count > 0) {
-        const uint64_t first = uint64_t{value(1) - initial_n} * (b + 1) + place(1);
+        uint32_t points = b + 1;
+        const uint64_t *e = entries + 1;
+        const uint64_t first = uint64_t{value(*e) - initial_n} * points + place(*e);
         if (first > maxint) {
             length = static_cast<uint32_t>(at - text);
             return PUNYCODE_OVERFLOW;
         }
-        at = put_first(at, static_cast<uint32_t>(first), upper(1));
-        uint32_t bias = count > 1 ? adapt(static_cast<uint32_t>(first), b + 1, true) : 0;
-        uint32_t n = value(1);
-        uint32_t i = place(1) + 1;
-        for (uint32_t k = 2; k <= count; ++k) {
-            const uint64_t delta = uint64_t{value(k) - n} * (b + k) + place(k) - i;
-            if (delta > maxint) {
-                status = PUNYCODE_OVERFLOW;
-                break;
+        at = put_first(at, static_cast<uint32_t>(first), upper(*e));
+        if (count > 1) {
+            // The bias after each number, as in the decoder: below base as
+            // the threshold t of the next number's first digit, else t is 0
+            // and the bias itself is kept.
+            uint32_t t = 0;
+            uint32_t bias = 0;
+            const auto adapt_to = [&](uint32_t delta) {
+                if (delta <= adapt_limit) {
+                    t = first_thresholds[delta];
+                } else {
+                    t = 0;
+                    bias = adapt_end(delta);
+                }
+            };
+            adapt_to(first_share(static_cast<uint32_t>(first), points));
+            for (const uint64_t *end = e + count - 1;;) {
+                ++e;
+                ++points;
+                const uint64_t delta =
+                    uint64_t{value(*e) - value(e[-1])} * points + place(*e) - next(e[-1]);
+                if (delta > maxint) {
+                    status = PUNYCODE_OVERFLOW;
+                    break;
+                }
+                at = t != 0 ? put_later(at, static_cast<uint32_t>(delta), upper(*e), t)
+                            : at + put_number(static_cast<uint32_t>(delta), upper(*e), bias, at);
+                if (e == end) {
+                    break;
+                }
+                adapt_to(later_share(static_cast<uint32_t>(delta), points));
             }
-            at = put_later(at, static_cast<uint32_t>(delta), upper(k), bias);
-            if (k < count) {
-                bias = adapt(static_cast<uint32_t>(delta), b + k, false);
-            }
-            n = value(k);
-            i = place(k) + 1;
         }
     }
     length = static_cast<uint32_t>(at - text);
@@ -467,6 +617,20 @@ template <bool flagged>
     return status;
 }
 
+// encode_sorted with case flags, into an output with room for the longest
+// text: apart from the encoder without them, whose code it would crowd.
+[[gnu::noinline]] punycode_status encode_flagged(uint32_t input_length, const uint32_t input[],
+                                                 const unsigned char case_flags[],
+                                                 uint32_t *output_length, char output[]) {
+    uint32_t length = 0;
+    const punycode_status status =
+        encode_sorted<true>(input_length, input, case_flags, output, length);
+    if (status == PUNYCODE_SUCCESS) {
+        *output_length = length;
+    }
+    return status;
+}
+
 } // namespace
 
 punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
@@ -483,10 +647,12 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
                           : encode_sorted_apart<false>(input_length, input, case_flags,
                                                        output_length, output);
     }
+    if (case_flags) {
+        return encode_flagged(input_length, input, case_flags, output_length, output);
+    }
     uint32_t length = 0;
     const punycode_status status =
-        case_flags ? encode_sorted<true>(input_length, input, case_flags, output, length)
-                   : encode_sorted<false>(input_length, input, case_flags, output, length);
+        encode_sorted<false>(input_length, input, case_flags, output, length);
     if (status == PUNYCODE_SUCCESS) {
         *output_length = length;
     }
@@ -589,42 +755,269 @@ inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, ui
     }
 }
 
-// The place of a number among out + 1 places: the quotient and remainder of
-// i by d, through the reciprocal of ceil(2^32 / d) where i is small, d up
-// to 64 (c * d = 2^32 + e with e < d, and i * e < 2^32 keeps the error
-// below the fraction that would carry).
-constexpr auto place_reciprocals = [] {
-    std::array<uint64_t, 65> table{};
-    for (uint32_t d = 1; d < table.size(); ++d) {
-        table[d] = ((uint64_t{1} << 32) + d - 1) / d;
-    }
-    return table;
-}();
-constexpr uint32_t place_limit = uint32_t{1} << 26;
-static_assert(uint64_t{place_limit} * 63 <= uint64_t{1} << 32);
-constexpr Quotient place_of(uint32_t i, uint32_t d) {
-    if (i < place_limit && d < place_reciprocals.size()) {
-        const auto quotient = static_cast<uint32_t>(i * place_reciprocals[d] >> 32);
-        return {quotient, i - quotient * d};
-    }
-    return {i / d, i % d};
+#if defined(__SSE2__)
+// Texts this long or shorter whose first 16 bytes lie within one page are
+// decoded by decode_short, without case flags and into room for at least one
+// code point per character.
+constexpr uint32_t short_limit = 16;
+inline bool fits_short(uint32_t length, const char input[]) {
+    constexpr uintptr_t page = 4096;
+    return length - 1 < short_limit &&
+           (reinterpret_cast<uintptr_t>(input) & (page - 1)) <= page - short_limit;
 }
-static_assert([] {
-    for (uint32_t d = 1; d <= 70; ++d) {
-        for (const uint32_t i : {0u, 1u, d - 1, d, place_limit - 1, (place_limit - 1) / d * d,
-                                 (place_limit - 1) / d * d - 1, place_limit, maxint}) {
-            const Quotient q = place_of(i, d);
-            if (q.quotient != i / d || q.remainder != i % d) {
-                return false;
+
+// Four basic characters at input to code points at output.
+inline void widen4(const char input[], uint32_t output[]) {
+    int32_t four;
+    std::memcpy(&four, input, sizeof four);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(four);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
+                     _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// A number read from a text that ends in NULs: where it ends, and its value
+// added to where it started; above maxint on overflow, with in 0 for a
+// character that is no digit (the text's end is one).
+struct Number {
+    uint32_t in;
+    uint64_t sum;
+};
+constexpr uint64_t past_maxint = uint64_t{maxint} + 1;
+
+// The digits at tmax of a number from text[in] on, at weight w, added to sum.
+inline Number tail_digits(const char text[], uint32_t in, uint64_t sum, uint64_t w) {
+    for (;;) {
+        const uint32_t digit = decode_digit(text[in++]);
+        if (digit < tmax) {
+            return {in, sum + digit * w};
+        }
+        if (digit >= base) {
+            return {0, past_maxint};
+        }
+        // A weight past maxint comes with a sum past it: the digit before
+        // it added at least tmax times the weight it multiplied by base -
+        // tmax, which is less.
+        sum += digit * w;
+        w *= base - tmax;
+        if (sum > maxint) {
+            return {in, sum};
+        }
+    }
+}
+
+// A number at a bias of base or more, digit by digit, as tail_digits.
+[[gnu::noinline]] Number general_digits(const char text[], uint32_t in, uint64_t sum,
+                                        uint32_t bias) {
+    uint64_t w = 1;
+    for (uint32_t k = base;; k += base) {
+        const uint32_t digit = decode_digit(text[in++]);
+        if (digit >= base) {
+            return {0, past_maxint};
+        }
+        sum += digit * w;
+        if (sum > maxint) {
+            return {in, sum};
+        }
+        const uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
+        if (digit < t) {
+            return {in, sum};
+        }
+        w *= base - t;
+        if (w > maxint) {
+            return {in, past_maxint};
+        }
+    }
+}
+
+// The 16 bytes from input, of which the first length are the text; what
+// follows it in its page is read too. The sanitizers would take those
+// bytes for reads out of bounds: under them only the text is read.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PUNYCODE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PUNYCODE_SANITIZED 1
+#endif
+inline __m128i block_of(const char input[], uint32_t length) {
+#if defined(PUNYCODE_SANITIZED)
+    char bytes[short_limit] = {};
+    std::memcpy(bytes, input, length);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+#else
+    static_cast<void>(length);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(input));
+#endif
+}
+
+// The decoder for a text of 1 to short_limit characters that fits_short
+// takes. Its 16 bytes are read in one SSE2 block, the bytes past the text
+// masked away, which finds the last delimiter and the bytes of 0x80 and
+// above. The text is then read from a copy followed by NULs, which are no
+// digits: a number that runs into them ends the text as a number cut short
+// does, with the same status, so no read checks the length. Everything
+// written, and every status, is as decode<false, true> gives.
+[[gnu::noinline]] punycode_status decode_short(uint32_t input_length, const char input[],
+                                               uint32_t *output_length, uint32_t output[]) {
+    // The block with the bytes past the text made NULs, 16 bytes of 0xFF
+    // and 16 NULs read from where they keep input_length of the bytes.
+    static constexpr auto keep = [] {
+        std::array<unsigned char, 2 * short_limit> bytes{};
+        for (uint32_t j = 0; j < short_limit; ++j) {
+            bytes[j] = 0xFF;
+        }
+        return bytes;
+    }();
+    const __m128i block = _mm_and_si128(block_of(input, input_length),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                            keep.data() + short_limit - input_length)));
+    alignas(16) char text[2 * short_limit];
+    _mm_store_si128(reinterpret_cast<__m128i *>(text), block);
+    _mm_store_si128(reinterpret_cast<__m128i *>(text + short_limit), _mm_setzero_si128());
+    const auto delimiters =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter))));
+    const auto high = static_cast<uint32_t>(_mm_movemask_epi8(block));
+
+    // The basic part, in blocks of 4 when it is all basic and that long.
+    const uint32_t after =
+        delimiters != 0 ? 32 - static_cast<uint32_t>(std::countl_zero(delimiters)) : 0;
+    const uint32_t b = after > 0 ? after - 1 : 0;
+    if (b >= 4 && (high & ((uint32_t{1} << b) - 1)) == 0) {
+        for (uint32_t j = 0; j + 4 <= b; j += 4) {
+            widen4(text + j, output + j);
+        }
+        widen4(text + b - 4, output + b - 4);
+    } else {
+        for (uint32_t j = 0; j < b; ++j) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (!is_basic(c)) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            output[j] = c;
+        }
+    }
+    uint32_t in = b > 0 ? after : 0;
+    if (in == input_length) {
+        *output_length = b;
+        return PUNYCODE_SUCCESS;
+    }
+
+    // Each number gives a code point and its place among the out + 1
+    // places; the code points from there on move up one, as a fixed window
+    // where the room allows, which may carry unused values from past out
+    // along.
+    uint32_t out = b;
+    uint32_t n = initial_n;
+    uint32_t at;
+    const auto insert = [&] {
+        if (out - at <= window && input_length - at > window) {
+            uint32_t moved[window];
+            std::memcpy(moved, output + at, sizeof moved);
+            std::memcpy(output + at + 1, moved, sizeof moved);
+        } else {
+            for (uint32_t j = out; j > at; --j) {
+                output[j] = output[j - 1];
+            }
+        }
+        output[at] = n;
+        ++out;
+    };
+
+    // The first number, at the initial bias: two digits at tmin, then tmax.
+    // In 64 bits neither the sum nor the weight passes 2^64; each is held
+    // against maxint where the RFC checks it.
+    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
+    uint64_t sum;
+    {
+        const uint32_t d0 = decode_digit(text[in++]);
+        if (d0 >= base) {
+            return PUNYCODE_BAD_INPUT;
+        }
+        sum = d0;
+        if (d0 >= tmin) {
+            const uint32_t d1 = decode_digit(text[in++]);
+            if (d1 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            sum += d1 * (base - tmin);
+            if (d1 >= tmin) {
+                const Number number = tail_digits(text, in, sum, (base - tmin) * (base - tmin));
+                if (number.sum > maxint) {
+                    return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+                }
+                in = number.in;
+                sum = number.sum;
             }
         }
     }
-    return true;
-}());
+    // The bias after each number but the last: below base, as the first
+    // digit's threshold t of the next number, else t is 0 and the bias
+    // itself is kept.
+    uint32_t t = 0;
+    uint32_t bias = 0;
+    const auto adapt_to = [&](uint32_t delta) {
+        if (delta <= adapt_limit) {
+            t = first_thresholds[delta];
+        } else {
+            t = 0;
+            bias = adapt_end(delta);
+        }
+    };
+    {
+        const auto value = static_cast<uint32_t>(sum);
+        if (in < input_length) { // the bias after the last number is of no use
+            adapt_to(first_share(value, out + 1));
+        }
+        const Quotient place = out == 0 ? Quotient{value, 0} : divide_among(value, out + 1);
+        if (__builtin_add_overflow(n, place.quotient, &n)) {
+            return PUNYCODE_OVERFLOW;
+        }
+        at = place.remainder;
+        insert();
+    }
+
+    // The later numbers, from one past the last insertion, among at least
+    // two places.
+    while (in < input_length) {
+        const uint32_t i = at + 1;
+        Number number;
+        if (t != 0) {
+            const uint32_t d0 = decode_digit(text[in]);
+            if (d0 >= base) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            number = d0 < t ? Number{in + 1, uint64_t{i} + d0}
+                            : tail_digits(text, in + 1, uint64_t{i} + d0, base - t);
+        } else {
+            number = general_digits(text, in, i, bias);
+        }
+        if (number.sum > maxint) {
+            return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+        }
+        in = number.in;
+        const auto value = static_cast<uint32_t>(number.sum);
+        const uint32_t points = out + 1;
+        if (in < input_length) {
+            adapt_to(later_share(value - i, points));
+        }
+        const Quotient place = divide_among(value, points);
+        if (__builtin_add_overflow(n, place.quotient, &n)) {
+            return PUNYCODE_OVERFLOW;
+        }
+        at = place.remainder;
+        insert();
+    }
+    *output_length = out;
+    return PUNYCODE_SUCCESS;
+}
+#endif
 
 template <bool flagged, bool roomy>
-punycode_status decode(uint32_t input_length, const char input[], uint32_t *output_length,
-                       uint32_t output[], unsigned char case_flags[]) {
+[[gnu::noinline]] punycode_status decode(uint32_t input_length, const char input[],
+                                         uint32_t *output_length, uint32_t output[],
+                                         unsigned char case_flags[]) {
     // Each code point takes a character at least: a caller may give an
     // output as long as the input alone, whatever the capacity says. With
     // that much room (roomy) the output never runs out of it.
@@ -752,6 +1145,12 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
 
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,
                                 uint32_t output[], unsigned char case_flags[]) {
+#if defined(__SSE2__)
+    if (case_flags == nullptr && *output_length >= input_length &&
+        fits_short(input_length, input)) {
+        return decode_short(input_length, input, output_length, output);
+    }
+#endif
     if (*output_length >= input_length) {
         return case_flags != nullptr
                    ? decode<true, true>(input_length, input, output_length, output, case_flags)

@@ -3,6 +3,7 @@
 // both directions, statuses, capacity handling and round trips.
 
 #include "punycode.h"
+#include "support/guarded_buffer.h"
 #include "support/pseudo_random.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -397,6 +399,94 @@ TEST(PunycodeDecode, EdgeCases) {
         if (t.status == PUNYCODE_SUCCESS) {
             EXPECT_EQ(result.length, t.written.size());
             EXPECT_EQ(result.flags, flag_array(t.flags));
+        }
+    }
+}
+
+// Texts of up to 17 characters that end 0 to 16 bytes before a page that
+// cannot be read decode as they do elsewhere: around the 16 characters of
+// the short texts' one block, the basic parts of 4 and more copied in
+// blocks of 4, and a byte of 0x80 or above on either side of the delimiter.
+TEST(PunycodeDecode, ShortTextsNearTheEndOfAPage) {
+    const std::string_view texts[] = {
+        "",
+        "a",
+        "tda",
+        "-",
+        "abc-goa",
+        "abcd-zra",
+        "abcde-jva",
+        "abcdefgh-",
+        "abc\xE9-kva",
+        "\xE9"
+        "bcd-kva",
+        "abcd-k\xE9"
+        "a",
+        "bcher-kva",
+        "BCHER-KVA",
+        "a-b-c-d-ef",
+        "abcdefghijklmno-",
+        "abcdefghijklmnop-",
+        "abcdefghijklmn\xE9-",
+        "ihqwcrb4cv8a8dqg",
+        "abcdefghijklmnopq",
+        "ab-cd-efghijklmnop-",
+    };
+    for (const std::string_view text : texts) {
+        for (uint32_t gap = 0; gap <= 16; ++gap) {
+            SCOPED_TRACE(testing::Message()
+                         << '"' << text << "\", " << gap << " bytes before the page end");
+            for (const bool with_flags : {false, true}) {
+                const Decoded expected = decode(text, 64, with_flags);
+                test::GuardedBuffer buffer(text.size() + gap);
+                if (!text.empty()) {
+                    std::memcpy(buffer.data, text.data(), text.size());
+                }
+                std::vector<uint32_t> output(64, unwritten_cp);
+                std::vector<unsigned char> flags(64, unwritten_flag);
+                uint32_t length = 64;
+                const punycode_status status =
+                    punycode_decode(static_cast<uint32_t>(text.size()), buffer.data, &length,
+                                    output.data(), with_flags ? flags.data() : nullptr);
+                EXPECT_EQ(status, expected.status);
+                uint32_t *const end =
+                    status == PUNYCODE_SUCCESS
+                        ? output.data() + length
+                        : std::find(output.data(), output.data() + output.size(), unwritten_cp);
+                EXPECT_EQ(std::vector<uint32_t>(output.data(), end), expected.written);
+            }
+        }
+    }
+}
+
+// Texts of up to 17 characters decoded without case flags (short texts take
+// their own way there) and with them (the general way) give the same
+// status, length and code points, on failure too: the values around maxint
+// and pseudo-random texts whose figures (digits of tmax and more) make long
+// numbers, large biases and overflows.
+TEST(PunycodeDecode, ShortTextsWithAndWithoutFlags) {
+    std::vector<std::string> texts = {"99999999",  "9999999",     "ww902716a",    "ww902716b",
+                                      "xw902716a", "a904870604b", "abc-99999999", "a-b-c-d-e-f-g-"};
+    test::PseudoRandom next(2027);
+    const char others[] = "-----ZA\xE9";
+    for (int round = 0; round < 50000; ++round) {
+        std::string text(1 + next(17), 'a');
+        for (char &c : text) {
+            const uint32_t kind = next(20);
+            c = kind < 9    ? "0123456789"[next(10)]
+                : kind < 17 ? static_cast<char>('a' + next(26))
+                            : others[next(sizeof others - 1)];
+        }
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        for (const uint32_t capacity : {static_cast<uint32_t>(text.size()), 64u}) {
+            SCOPED_TRACE(testing::Message() << '"' << text << "\", capacity " << capacity);
+            const Decoded plain = decode(text, capacity, false);
+            const Decoded flagged = decode(text, capacity, true);
+            ASSERT_EQ(plain.status, flagged.status);
+            ASSERT_EQ(plain.length, flagged.length);
+            ASSERT_EQ(plain.written, flagged.written);
         }
     }
 }

@@ -14,7 +14,9 @@
 // it is no longer than the input the processing takes) from ACE of that
 // result succeeds in UTF-8 and gives what from ACE of the name itself
 // gives: the processed name. A result that fits ample room fits the
-// capacity exactly when it is shorter than the capacity.
+// capacity exactly when it is shorter than the capacity. In UTF-8 and 1252
+// a soft hyphen in front, which sends the name past the shortcuts, changes
+// no result.
 //
 // IDNA_SAFE_DISPLAY: refused to ACE. From ACE no label's fault fails the
 // call. Where the call without it succeeds, each label of the result is
@@ -244,6 +246,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         check_safe_display(code_page, options, name, from_ample);
         return 0;
     }
+    // A soft hyphen in front, which the mapping ignores, takes the name the
+    // whole way, past every shortcut of the processing: the same results
+    // both ways. (In UTF-8 and 1252, which write it.)
+    if ((code_page == 65001 || code_page == 1252) && name.size() + 2 <= IDNA_UTS46_MAX_INPUT) {
+        const std::string padded = (code_page == 65001 ? "\xC2\xAD" : "\xAD") + name;
+        const outcome to_whole = run(IDNA_convert_to_ACE_ex, code_page, options, padded, ample);
+        const outcome from_whole = run(IDNA_convert_from_ACE_ex, code_page, options, padded, ample);
+        FUZZ_CHECK(to_whole.error == to_ample.error && to_whole.text == to_ample.text);
+        FUZZ_CHECK(from_whole.error == from_ample.error && from_whole.text == from_ample.text);
+    }
     if (to_ample.error == IDNA_ERR_OK && utf8) {
         for (const char c : to_ample.text) {
             FUZZ_CHECK(static_cast<unsigned char>(c) < 0x80);
@@ -255,11 +267,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         // Back in UTF-8, which writes every character: the processed name,
         // as from ACE of the name itself gives it.
         const outcome again = run(IDNA_convert_from_ACE_ex, 65001, options, to_ample.text, ample);
-        if (to_ample.text.size() > IDNA_UTS46_MAX_INPUT) {
-            // An ACE form can outgrow the storage that its name fitted.
-            FUZZ_CHECK(again.error == IDNA_ERR_NAME_TOO_LONG);
-            return 0;
-        }
         FUZZ_CHECK(again.error == IDNA_ERR_OK);
         if (code_page == 65001) {
             FUZZ_CHECK(from_ample.error == IDNA_ERR_OK && from_ample.text == again.text);

@@ -28,6 +28,17 @@ constexpr uint32_t transitional = IDNA_UTS46_DEFAULT | IDNA_TRANSITIONAL;
 
 constexpr int32_t ok = IDNA_ERR_OK;
 
+// The settings that the shortcuts are set against the whole processing in.
+constexpr uint32_t compared_options[] = {standard, url, bare, transitional,
+                                         IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH};
+
+// Two processings of the same name: the same text, the same faults.
+void expect_same(const idna::uts46::processed &got, const idna::uts46::processed &expected) {
+    EXPECT_EQ(std::u32string(got.text, got.size), std::u32string(expected.text, expected.size));
+    EXPECT_EQ(std::vector<uint8_t>(got.errors, got.errors + got.labels),
+              std::vector<uint8_t>(expected.errors, expected.errors + expected.labels));
+}
+
 // A name of the table in both directions. to_ace and to_unicode are the
 // expected results when ace_error and unicode_error are IDNA_ERR_OK; the
 // Unicode form is UTF-8 here, written in the code page of the run.
@@ -542,8 +553,7 @@ TEST(Uts46, PlainAsciiNamesAsTheWholeProcessing) {
         }
     }
     alignas(16) char buffer[16 + 300];
-    for (const uint32_t options : {standard, url, bare, transitional,
-                                   IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+    for (const uint32_t options : compared_options) {
         const idna::uts46::settings settings = idna::uts46::settings_of(options);
         for (const std::string &name : names) {
             for (const bool to_ace : {true, false}) {
@@ -620,8 +630,7 @@ TEST(Uts46, NamesLeftAsTheyAreAsTheWholeWay) {
             name += pieces[next(round % 3 == 0 ? std::size(pieces) : 6)];
         }
         const std::u32string whole_way = U"\u00AD" + name;
-        for (const uint32_t options : {standard, url, bare, transitional,
-                                       IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+        for (const uint32_t options : compared_options) {
             SCOPED_TRACE(testing::Message()
                          << "round " << round << " options 0x" << std::hex << options);
             const idna::uts46::settings settings = idna::uts46::settings_of(options);
@@ -629,10 +638,7 @@ TEST(Uts46, NamesLeftAsTheyAreAsTheWholeWay) {
             idna::uts46::processed whole;
             ASSERT_EQ(idna::uts46::process(name, settings, direct),
                       idna::uts46::process(whole_way, settings, whole));
-            EXPECT_EQ(std::u32string(direct.text, direct.size),
-                      std::u32string(whole.text, whole.size));
-            EXPECT_EQ(std::vector<uint8_t>(direct.errors, direct.errors + direct.labels),
-                      std::vector<uint8_t>(whole.errors, whole.errors + whole.labels));
+            expect_same(direct, whole);
         }
     }
 }
@@ -668,8 +674,7 @@ TEST(Uts46, AsciiNamesAsTheirCodePoints) {
             }
         }
         const std::vector<char32_t> code_points(name.begin(), name.end());
-        for (const uint32_t options : {standard, url, bare, transitional,
-                                       IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+        for (const uint32_t options : compared_options) {
             SCOPED_TRACE(testing::Message()
                          << "\"" << name << "\" options 0x" << std::hex << options);
             const idna::uts46::settings settings = idna::uts46::settings_of(options);
@@ -680,10 +685,7 @@ TEST(Uts46, AsciiNamesAsTheirCodePoints) {
             ASSERT_EQ(idna::uts46::process_ascii(name.c_str(), settings, bytes, size, ascii),
                       idna::uts46::process(code_points, settings, whole));
             ASSERT_TRUE(ascii);
-            EXPECT_EQ(std::u32string(bytes.text, bytes.size),
-                      std::u32string(whole.text, whole.size));
-            EXPECT_EQ(std::vector<uint8_t>(bytes.errors, bytes.errors + bytes.labels),
-                      std::vector<uint8_t>(whole.errors, whole.errors + whole.labels));
+            expect_same(bytes, whole);
         }
     }
 }
@@ -705,8 +707,7 @@ TEST(Uts46, SettledNamesAsTheWholeProcessing) {
         }
         ++settled;
         const std::vector<char32_t> code_points(name.begin(), name.end());
-        for (const uint32_t options : {standard, url, bare, transitional,
-                                       IDNA_UTS46 | IDNA_CHECK_HYPHENS | IDNA_VERIFY_DNS_LENGTH}) {
+        for (const uint32_t options : compared_options) {
             SCOPED_TRACE(testing::Message()
                          << "\"" << name << "\" options 0x" << std::hex << options);
             const idna::uts46::settings settings = idna::uts46::settings_of(options);

@@ -113,6 +113,11 @@ int32_t IDNA_convert_to_ACE_r(uint32_t code_page, const char *name, char *out, u
 
 int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, char *out, uint32_t capacity,
                                 uint32_t *length) {
+    // Most ACE names start with their ACE label, which the shortcut does
+    // not copy: they go label by label at once.
+    if (name[0] == idna::core::ace_prefix[0]) {
+        return from_ace_looked_up(code_page, true, name, out, capacity, length);
+    }
     if (idna::core::plain_pass pass;
         known_valid(code_page) && idna::core::plain_pass_first<false>(name, pass)) {
         silent observer;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 
@@ -313,42 +314,38 @@ bool joiners_in_context(std::span<const char32_t> label) {
     return true;
 }
 
-// RFC 5893 section 2, rules 1 to 6, for one label of a bidi domain name.
+// RFC 5893 section 2, rules 1 to 6, for one label of a bidi domain name:
+// one look-up of each character's class, the classes seen as bits.
+constexpr uint32_t bits_of(std::initializer_list<bidi_class> classes) {
+    uint32_t bits = 0;
+    for (const bidi_class c : classes) {
+        bits |= 1u << static_cast<unsigned>(c);
+    }
+    return bits;
+}
+
 bool meets_bidi_rules(std::span<const char32_t> label) {
     using enum bidi_class;
+    const auto bit = [](bidi_class c) { return 1u << static_cast<unsigned>(c); };
     const bidi_class first = unicode::bidi(label[0]);
-    if (first != L && first != R && first != AL) {
+    if ((bit(first) & bits_of({L, R, AL})) == 0) {
         return false; // rule 1
     }
     const bool rtl = first != L;
-    // The last character that is not a nonspacing mark.
-    std::size_t end = label.size();
-    while (end > 0 && unicode::bidi(label[end - 1]) == NSM) {
-        --end;
-    }
-    if (end == 0) {
-        return false;
-    }
-    const bidi_class last = unicode::bidi(label[end - 1]);
-    bool en = false;
-    bool an = false;
+    uint32_t seen = 0;
+    bidi_class last = first; // the last character that is not a nonspacing mark
     for (const char32_t c : label) {
         const bidi_class type = unicode::bidi(c);
-        en |= type == EN;
-        an |= type == AN;
-        const bool allowed =
-            rtl ? (type == R || type == AL || type == AN || type == EN || type == ES ||
-                   type == CS || type == ET || type == ON || type == BN || type == NSM) // rule 2
-                : (type == L || type == EN || type == ES || type == CS || type == ET ||
-                   type == ON || type == BN || type == NSM); // rule 5
-        if (!allowed) {
-            return false;
-        }
+        seen |= bit(type);
+        last = type != NSM ? type : last;
     }
     if (rtl) {
-        return (last == R || last == AL || last == EN || last == AN) && !(en && an); // 3, 4
+        return (seen & ~bits_of({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
+               (bit(last) & bits_of({R, AL, EN, AN})) != 0 &&                      // rule 3
+               (seen & bits_of({EN, AN})) != bits_of({EN, AN});                    // rule 4
     }
-    return last == L || last == EN; // rule 6
+    return (seen & ~bits_of({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
+           (bit(last) & bits_of({L, EN})) != 0;                        // rule 6
 }
 
 // Every character of bidi class R, AL or AN lies in these blocks, and U+200F.

@@ -303,13 +303,10 @@ int32_t encode_label(const platform::codepage &code_page, std::string_view label
         return IDNA_ERR_SYSTEM;
     }
 
-    // The label's letters in lower case, as the encoder writes them with
-    // zero case flags; without flags it writes the others as they are.
-    for (uint32_t i = 0; i < count; ++i) {
-        code_points[i] += code_points[i] - 'A' < 26 ? 'a' - 'A' : 0;
-    }
+    // Zero flags: the encoder writes the label's letters in lower case.
+    static constexpr unsigned char lower_case[max_label_size] = {};
     uint32_t length = punycode_capacity;
-    const int status = punycode_encode(count, code_points, nullptr, &length, text.data());
+    const int status = punycode_encode(count, code_points, lower_case, &length, text.data());
     int32_t error = IDNA_ERR_OK;
     if (status != PUNYCODE_SUCCESS) {
         error = status + 2;

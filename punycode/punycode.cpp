@@ -970,12 +970,22 @@ inline __m128i block_of(const char input[], uint32_t length) {
         if (in < input_length) { // the bias after the last number is of no use
             adapt_to(first_share(value, out + 1));
         }
-        const Quotient place = out == 0 ? Quotient{value, 0} : divide_among(value, out + 1);
-        if (__builtin_add_overflow(n, place.quotient, &n)) {
-            return PUNYCODE_OVERFLOW;
+        if (out == 0) {
+            // The only place: nothing moves.
+            if (__builtin_add_overflow(n, value, &n)) {
+                return PUNYCODE_OVERFLOW;
+            }
+            at = 0;
+            output[0] = n;
+            out = 1;
+        } else {
+            const Quotient place = divide_among(value, out + 1);
+            if (__builtin_add_overflow(n, place.quotient, &n)) {
+                return PUNYCODE_OVERFLOW;
+            }
+            at = place.remainder;
+            insert();
         }
-        at = place.remainder;
-        insert();
     }
 
     // The later numbers, from one past the last insertion, among at least

@@ -905,17 +905,23 @@ inline __m128i block_of(const char input[], uint32_t length) {
     }
 
     // Each number gives a code point and its place among the out + 1
-    // places; the code points from there on move up one, as a fixed window
-    // where the room allows, which may carry unused values from past out
-    // along.
+    // places; the code points from there on move up one. Two to window of
+    // them move as two pairs, the first two and the last two, which overlap
+    // where fewer than four move; nothing past out is written.
     uint32_t out = b;
     uint32_t n = initial_n;
     uint32_t at;
     const auto insert = [&] {
-        if (out - at <= window && input_length - at > window) {
-            uint32_t moved[window];
-            std::memcpy(moved, output + at, sizeof moved);
-            std::memcpy(output + at + 1, moved, sizeof moved);
+        const uint32_t moving = out - at;
+        if (moving <= 1) {
+            output[out] = output[at]; // when none moves, overwritten below
+        } else if (moving <= window) {
+            uint64_t head;
+            uint64_t tail;
+            std::memcpy(&head, output + at, sizeof head);
+            std::memcpy(&tail, output + out - 2, sizeof tail);
+            std::memcpy(output + at + 1, &head, sizeof head);
+            std::memcpy(output + out - 1, &tail, sizeof tail);
         } else {
             for (uint32_t j = out; j > at; --j) {
                 output[j] = output[j - 1];

@@ -972,12 +972,13 @@ inline __m128i block_of(const char input[], uint32_t length) {
         }
     };
     {
+        // The bias after the last number is of no use.
         const auto value = static_cast<uint32_t>(sum);
-        if (in < input_length) { // the bias after the last number is of no use
-            adapt_to(first_share(value, out + 1));
-        }
         if (out == 0) {
             // The only place: nothing moves.
+            if (in < input_length) {
+                adapt_to(first_share(value, 1));
+            }
             if (__builtin_add_overflow(n, value, &n)) {
                 return PUNYCODE_OVERFLOW;
             }
@@ -985,6 +986,9 @@ inline __m128i block_of(const char input[], uint32_t length) {
             output[0] = n;
             out = 1;
         } else {
+            if (in < input_length) {
+                adapt_to(first_share(value, out + 1));
+            }
             const Quotient place = divide_among(value, out + 1);
             if (__builtin_add_overflow(n, place.quotient, &n)) {
                 return PUNYCODE_OVERFLOW;

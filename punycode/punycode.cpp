@@ -536,7 +536,7 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
     const auto value = [](uint64_t e) { return static_cast<uint32_t>(e >> 32); };
     const auto place = [](uint64_t e) { return static_cast<uint32_t>(e) >> 1; };
     const auto next = [](uint64_t e) { return (static_cast<uint32_t>(e) + 2) >> 1; };
-    const auto upper = [](uint64_t e) { return (e & 1) != 0; };
+    const auto upper = [](uint64_t e) { return flagged && (e & 1) != 0; };
     punycode_status status = PUNYCODE_SUCCESS;
     if (count > 0) {
         uint32_t points = b + 1;

@@ -420,9 +420,9 @@ constexpr uint32_t sorted_limit = 64;
 // the next value. The code points below n are counted and added before the
 // next number is written: a sum that would pass maxint is found before
 // anything more is written, as if found at once.
-punycode_status encode_in_passes(uint32_t input_length, const uint32_t input[],
-                                 const unsigned char case_flags[], uint32_t *output_length,
-                                 char output[]) {
+[[gnu::noinline]] punycode_status encode_in_passes(uint32_t input_length, const uint32_t input[],
+                                                   const unsigned char case_flags[],
+                                                   uint32_t *output_length, char output[]) {
     const uint32_t capacity = *output_length;
     uint32_t out = 0;
     uint32_t m = maxint;

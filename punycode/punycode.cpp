@@ -330,7 +330,7 @@ static_assert(two_digits[0][0] == '0' && two_digits[0][1] == 'a' &&
 
 // The digits of q from the position value bias + tmax on, where every
 // threshold is tmax, at p; returns their end.
-inline char *put_tail(char *p, uint32_t q, bool upper) {
+constexpr char *put_tail(char *p, uint32_t q, bool upper) {
     if (q < tmax) {
         *p = encode_digit(q, upper);
         return p + 1;
@@ -362,20 +362,56 @@ constexpr uint32_t by_35(uint32_t x) {
 static_assert(by_35(by_35_limit - 1) == (by_35_limit - 1) / 35 && by_35(34) == 0 &&
               by_35(35) == 1 && by_35(maxint) == maxint / 35);
 
-// The first number, at the initial bias: two digits at tmin, then tmax.
-inline char *put_first(char *p, uint32_t q, bool upper) {
-    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax && base - tmin == 35);
-    for (int j = 0; j < 2; ++j) {
-        if (q < tmin) {
-            *p++ = encode_digit(q, upper);
-            return p;
-        }
-        const uint32_t rest = q - tmin;
-        q = by_35(rest);
-        *p++ = digits[tmin + rest - q * (base - tmin)];
+// The first two digits of each q from base on at the initial bias, both
+// at tmin and neither the last, from (q - base) % 1225: q - base is 1225 (q
+// - base) / 1225 + 35 (d1 - tmin) + d0 - tmin.
+constexpr uint32_t first_pair_count = (base - tmin) * (base - tmin);
+constexpr auto first_pairs = [] {
+    std::array<std::array<char, 2>, first_pair_count> table{};
+    for (uint32_t r = 0; r < first_pair_count; ++r) {
+        table[r] = {digits[tmin + r % (base - tmin)], digits[tmin + r / (base - tmin)]};
     }
-    return put_tail(p, q, upper);
+    return table;
+}();
+
+// The first number, at the initial bias: two digits at tmin, then tmax.
+constexpr char *put_first(char *p, uint32_t q, bool upper) {
+    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax && base - tmin == 35);
+    if (q < tmin) {
+        *p = encode_digit(q, upper);
+        return p + 1;
+    }
+    if (q < base) { // the second digit is the last, 0
+        p[0] = digits[q];
+        p[1] = encode_digit(0, upper);
+        return p + 2;
+    }
+    const uint32_t rest = q - base;
+    const uint32_t next = rest / first_pair_count;
+    const std::array<char, 2> &pair = first_pairs[rest - next * first_pair_count];
+    p[0] = pair[0];
+    p[1] = pair[1];
+    return put_tail(p + 2, next, upper);
 }
+static_assert([] {
+    for (const uint32_t q : {0u, 1u, 25u, 34u, 35u, 36u, 37u, 70u, 71u, 1260u, 1261u, 1224u + 36,
+                             31885u, 31886u, 32000u, 1000000u, maxint - 1, maxint}) {
+        for (const bool upper : {false, true}) {
+            char mine[max_digits] = {};
+            char general[max_digits] = {};
+            const auto length = static_cast<uint32_t>(put_first(mine, q, upper) - mine);
+            if (length != put_number(q, upper, initial_bias, general)) {
+                return false;
+            }
+            for (uint32_t j = 0; j < length; ++j) {
+                if (mine[j] != general[j]) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}());
 
 // A later number whose first digit has the threshold t, from 1 to tmax, and
 // every later one tmax.

@@ -330,7 +330,7 @@ static_assert(two_digits[0][0] == '0' && two_digits[0][1] == 'a' &&
 
 // The digits of q from the position value bias + tmax on, where every
 // threshold is tmax, at p; returns their end.
-inline char *put_tail(char *p, uint32_t q, bool upper) {
+constexpr char *put_tail(char *p, uint32_t q, bool upper) {
     if (q < tmax) {
         *p = encode_digit(q, upper);
         return p + 1;
@@ -362,20 +362,56 @@ constexpr uint32_t by_35(uint32_t x) {
 static_assert(by_35(by_35_limit - 1) == (by_35_limit - 1) / 35 && by_35(34) == 0 &&
               by_35(35) == 1 && by_35(maxint) == maxint / 35);
 
-// The first number, at the initial bias: two digits at tmin, then tmax.
-inline char *put_first(char *p, uint32_t q, bool upper) {
-    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax && base - tmin == 35);
-    for (int j = 0; j < 2; ++j) {
-        if (q < tmin) {
-            *p++ = encode_digit(q, upper);
-            return p;
-        }
-        const uint32_t rest = q - tmin;
-        q = by_35(rest);
-        *p++ = digits[tmin + rest - q * (base - tmin)];
+// The first two digits of each q from base on at the initial bias, both
+// at tmin and neither the last, from (q - base) % 1225: q - base is 1225 (q
+// - base) / 1225 + 35 (d1 - tmin) + d0 - tmin.
+constexpr uint32_t first_pair_count = (base - tmin) * (base - tmin);
+constexpr auto first_pairs = [] {
+    std::array<std::array<char, 2>, first_pair_count> table{};
+    for (uint32_t r = 0; r < first_pair_count; ++r) {
+        table[r] = {digits[tmin + r % (base - tmin)], digits[tmin + r / (base - tmin)]};
     }
-    return put_tail(p, q, upper);
+    return table;
+}();
+
+// The first number, at the initial bias: two digits at tmin, then tmax.
+constexpr char *put_first(char *p, uint32_t q, bool upper) {
+    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax && base - tmin == 35);
+    if (q < tmin) {
+        *p = encode_digit(q, upper);
+        return p + 1;
+    }
+    if (q < base) { // the second digit is the last, 0
+        p[0] = digits[q];
+        p[1] = encode_digit(0, upper);
+        return p + 2;
+    }
+    const uint32_t rest = q - base;
+    const uint32_t next = rest / first_pair_count;
+    const std::array<char, 2> &pair = first_pairs[rest - next * first_pair_count];
+    p[0] = pair[0];
+    p[1] = pair[1];
+    return put_tail(p + 2, next, upper);
 }
+static_assert([] {
+    for (const uint32_t q : {0u, 1u, 25u, 34u, 35u, 36u, 37u, 70u, 71u, 1260u, 1261u, 1224u + 36,
+                             31885u, 31886u, 32000u, 1000000u, maxint - 1, maxint}) {
+        for (const bool upper : {false, true}) {
+            char mine[max_digits] = {};
+            char general[max_digits] = {};
+            const auto length = static_cast<uint32_t>(put_first(mine, q, upper) - mine);
+            if (length != put_number(q, upper, initial_bias, general)) {
+                return false;
+            }
+            for (uint32_t j = 0; j < length; ++j) {
+                if (mine[j] != general[j]) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}());
 
 // A later number whose first digit has the threshold t, from 1 to tmax, and
 // every later one tmax.
@@ -420,9 +456,9 @@ constexpr uint32_t sorted_limit = 64;
 // the next value. The code points below n are counted and added before the
 // next number is written: a sum that would pass maxint is found before
 // anything more is written, as if found at once.
-punycode_status encode_in_passes(uint32_t input_length, const uint32_t input[],
-                                 const unsigned char case_flags[], uint32_t *output_length,
-                                 char output[]) {
+[[gnu::noinline]] punycode_status encode_in_passes(uint32_t input_length, const uint32_t input[],
+                                                   const unsigned char case_flags[],
+                                                   uint32_t *output_length, char output[]) {
     const uint32_t capacity = *output_length;
     uint32_t out = 0;
     uint32_t m = maxint;
@@ -536,7 +572,7 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
     const auto value = [](uint64_t e) { return static_cast<uint32_t>(e >> 32); };
     const auto place = [](uint64_t e) { return static_cast<uint32_t>(e) >> 1; };
     const auto next = [](uint64_t e) { return (static_cast<uint32_t>(e) + 2) >> 1; };
-    const auto upper = [](uint64_t e) { return (e & 1) != 0; };
+    const auto upper = [](uint64_t e) { return flagged && (e & 1) != 0; };
     punycode_status status = PUNYCODE_SUCCESS;
     if (count > 0) {
         uint32_t points = b + 1;
@@ -905,17 +941,23 @@ inline __m128i block_of(const char input[], uint32_t length) {
     }
 
     // Each number gives a code point and its place among the out + 1
-    // places; the code points from there on move up one, as a fixed window
-    // where the room allows, which may carry unused values from past out
-    // along.
+    // places; the code points from there on move up one. Two to window of
+    // them move as two pairs, the first two and the last two, which overlap
+    // where fewer than four move; nothing past out is written.
     uint32_t out = b;
     uint32_t n = initial_n;
     uint32_t at;
     const auto insert = [&] {
-        if (out - at <= window && input_length - at > window) {
-            uint32_t moved[window];
-            std::memcpy(moved, output + at, sizeof moved);
-            std::memcpy(output + at + 1, moved, sizeof moved);
+        const uint32_t moving = out - at;
+        if (moving <= 1) {
+            output[out] = output[at]; // when none moves, overwritten below
+        } else if (moving <= window) {
+            uint64_t head;
+            uint64_t tail;
+            std::memcpy(&head, output + at, sizeof head);
+            std::memcpy(&tail, output + out - 2, sizeof tail);
+            std::memcpy(output + at + 1, &head, sizeof head);
+            std::memcpy(output + out - 1, &tail, sizeof tail);
         } else {
             for (uint32_t j = out; j > at; --j) {
                 output[j] = output[j - 1];
@@ -966,16 +1008,30 @@ inline __m128i block_of(const char input[], uint32_t length) {
         }
     };
     {
+        // The bias after the last number is of no use.
         const auto value = static_cast<uint32_t>(sum);
-        if (in < input_length) { // the bias after the last number is of no use
-            adapt_to(first_share(value, out + 1));
+        if (out == 0) {
+            // The only place: nothing moves.
+            if (in < input_length) {
+                adapt_to(first_share(value, 1));
+            }
+            if (__builtin_add_overflow(n, value, &n)) {
+                return PUNYCODE_OVERFLOW;
+            }
+            at = 0;
+            output[0] = n;
+            out = 1;
+        } else {
+            if (in < input_length) {
+                adapt_to(first_share(value, out + 1));
+            }
+            const Quotient place = divide_among(value, out + 1);
+            if (__builtin_add_overflow(n, place.quotient, &n)) {
+                return PUNYCODE_OVERFLOW;
+            }
+            at = place.remainder;
+            insert();
         }
-        const Quotient place = out == 0 ? Quotient{value, 0} : divide_among(value, out + 1);
-        if (__builtin_add_overflow(n, place.quotient, &n)) {
-            return PUNYCODE_OVERFLOW;
-        }
-        at = place.remainder;
-        insert();
     }
 
     // The later numbers, from one past the last insertion, among at least

@@ -510,19 +510,47 @@ int32_t for_each_label(std::span<const Char> name, Visit visit, std::size_t star
     }
 }
 
+// The first fault of the labels, IDNA_ERR_OK for none.
+int32_t first_fault(const processed &result) {
+    const uint8_t *const first =
+        std::find_if(result.errors, result.errors + result.labels, [](uint8_t e) { return e; });
+    return first != result.errors + result.labels ? int32_t{*first} : int32_t{IDNA_ERR_OK};
+}
+
+// The bidi rules for every label of a bidi domain name: a label that breaks
+// them, and has no fault before, gets IDNA_ERR_BIDI.
+void check_bidi_labels(processed &result) {
+    std::size_t index = 0;
+    for_each_label(result.code_points(), [&](std::span<const char32_t> label, bool) {
+        uint8_t &error = result.errors[index++];
+        if (error == IDNA_ERR_OK && !label.empty() && !meets_bidi_rules(label)) {
+            error = IDNA_ERR_BIDI;
+        }
+        return IDNA_ERR_OK;
+    });
+}
+
 } // namespace
 
 namespace {
 
+// Where settle_ace left a name of bytes: the labels before from are in the
+// result, settled, the one at from is decoded already where ready is not
+// empty, and right_to_left tells whether one before may be right to left.
+struct resumption {
+    std::size_t from = 0;
+    std::span<const uint32_t> ready;
+    bool right_to_left = false;
+};
+
 // Steps 2 to 4 on the mapped name: mapped_size code points at
 // result.text, processed where they are, or as many ASCII bytes at mapped
-// (Char is const char), which need no normalisation. For the bytes, the
-// labels before from may be in result already, settled (settle_ace), and
-// the one at from decoded already (ready).
+// (Char is const char), which need no normalisation; for the bytes, from
+// where settle_ace left them.
 template <typename Char>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
-                      const settings &settings, processed &result, std::size_t from = 0,
-                      const std::span<const uint32_t> *ready = nullptr) {
+                      const settings &settings, processed &result, const resumption &resumed = {}) {
+    const std::size_t from = resumed.from;
     // Step 2: normalised into the result where the mapping's output is not
     // known to be in NFC already.
     const bool disallowed = facts.disallowed;
@@ -557,7 +585,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         result.labels = 0;
     }
     // Whether the name may hold a character of bidi class R, AL or AN.
-    bool right_to_left = !facts.simple && facts.highest >= 0x0590;
+    bool right_to_left = resumed.right_to_left || (!facts.simple && facts.highest >= 0x0590);
     bool empty = false;
     for_each_label(
         std::span<const Char>(mapped, normalised_size),
@@ -584,8 +612,8 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                 joiners = false;
                 uint32_t decoded[max_mapped];
                 std::span<const uint32_t> code_points;
-                if (ready != nullptr && label.data() == mapped + from) {
-                    code_points = *ready;
+                if (!resumed.ready.empty() && label.data() == mapped + from) {
+                    code_points = resumed.ready;
                 } else if (uint32_t count = 0; decode_punycode(label, decoded, count)) {
                     code_points = {decoded, count};
                 } else {
@@ -623,14 +651,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
 
     const std::span<const char32_t> unicode_name = result.code_points();
     if (settings.check_bidi && right_to_left && is_bidi_domain(unicode_name)) {
-        std::size_t index = 0;
-        for_each_label(unicode_name, [&](std::span<const char32_t> label, bool) {
-            uint8_t &error = result.errors[index++];
-            if (error == IDNA_ERR_OK && !label.empty() && !meets_bidi_rules(label)) {
-                error = IDNA_ERR_BIDI;
-            }
-            return IDNA_ERR_OK;
-        });
+        check_bidi_labels(result);
     }
     // The first error: the mapping's, then each label's in order, then an
     // empty label (no empty label but a final root label, and not an empty
@@ -638,10 +659,8 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     if (disallowed) {
         return IDNA_ERR_DISALLOWED;
     }
-    const uint8_t *const first =
-        std::find_if(result.errors, result.errors + result.labels, [](uint8_t e) { return e; });
-    if (first != result.errors + result.labels) {
-        return *first;
+    if (const int32_t error = first_fault(result)) {
+        return error;
     }
     return settings.verify_dns_length && empty ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
 }
@@ -690,18 +709,22 @@ template <typename Code> bool settle(std::span<const Code> name, processed &resu
 }
 
 // An ASCII name of the bytes that every setting keeps whose labels are
-// settled, or ACE labels of settled labels of simple code points beyond
-// ASCII, is settled too: its processed form is the name with its ACE labels
-// decoded, every label without a fault. This writes it into result as far
-// as the labels are settled; where one is not, from is where it starts,
-// and ready its code points if it is an ACE label that decodes (at
-// decoded, room for the name's size).
-bool settle_ace(std::string_view name, processed &result, std::size_t &from, uint32_t *decoded,
-                std::span<const uint32_t> &ready) {
+// settled, or ACE labels of settled labels of plain code points with at
+// least one beyond ASCII, is settled too: its processed form is the name
+// with its ACE labels decoded, every label without a fault but for the
+// bidi rules, which a right-to-left label brings. This writes it into
+// result and returns the first fault, as far as the labels are settled;
+// where one is not, not_settled, with where to go on in resumed (the
+// decoded code points of that label at decoded, room for the name's size).
+constexpr int32_t not_settled = -1;
+
+int32_t settle_ace(std::string_view name, const settings &settings, processed &result,
+                   uint32_t *decoded, resumption &resumed) {
     std::size_t size = 0;
+    bool &right_to_left = resumed.right_to_left;
     result.labels = 0;
     for (std::size_t start = 0;;) {
-        from = start;
+        resumed.from = start;
         result.size = size;
         const char *const label = name.data() + start;
         const void *const dot = std::memchr(label, '.', name.size() - start);
@@ -713,7 +736,7 @@ bool settle_ace(std::string_view name, processed &result, std::size_t &from, uin
         if (const std::span<const char> whole(label, label_size); starts_with_ace_prefix(whole)) {
             uint32_t count = 0;
             if (!decode_punycode(whole, decoded, count)) {
-                return false;
+                return not_settled;
             }
             // Written as it is checked: a label that ends the shortcut is
             // written again.
@@ -725,26 +748,35 @@ bool settle_ace(std::string_view name, processed &result, std::size_t &from, uin
                 any |= c;
                 at[i] = c;
             }
-            if (!simple || any < 0x80 || !is_settled_label(decoded, count)) {
-                ready = {decoded, count};
-                return false;
+            if ((!simple && !std::all_of(decoded, decoded + count, unicode::is_plain_valid)) ||
+                any < 0x80 || !is_settled_label(decoded, count)) {
+                resumed.ready = {decoded, count};
+                return not_settled;
             }
+            right_to_left |= !simple;
             size += count;
         } else if (!(last && label_size == 0 && result.labels > 0)) { // but a final root label
             if (!is_settled_label(label, label_size)) {
-                return false;
+                return not_settled;
             }
             std::transform(label, label + label_size, at, code_of<char>);
             size += label_size;
         }
         result.errors[result.labels++] = IDNA_ERR_OK;
         if (last) {
-            result.size = size;
-            return true;
+            break;
         }
         result.text[size++] = full_stop;
         start += label_size + 1;
     }
+    result.size = size;
+    // A plain code point that is not simple is right to left: a bidi
+    // domain.
+    if (!right_to_left || !settings.check_bidi) {
+        return IDNA_ERR_OK;
+    }
+    check_bidi_labels(result);
+    return first_fault(result);
 }
 
 template <typename Code>
@@ -798,14 +830,15 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
     facts.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
     facts.highest = 0x7F;
     if ((kinds & kind_upper) == 0) {
-        std::size_t from = 0;
         uint32_t decoded[max_input];
-        std::span<const uint32_t> ready;
-        if ((kinds & ~kind_end) == 0 && settle_ace(name, result, from, decoded, ready)) {
-            return IDNA_ERR_OK;
+        resumption resumed;
+        if ((kinds & ~kind_end) == 0) {
+            if (const int32_t error = settle_ace(name, settings, result, decoded, resumed);
+                error != not_settled) {
+                return error;
+            }
         }
-        return after_mapping(name.data(), name.size(), facts, settings, result, from,
-                             ready.data() != nullptr ? &ready : nullptr);
+        return after_mapping(name.data(), name.size(), facts, settings, result, resumed);
     }
     char lowered[max_input];
     std::transform(name.begin(), name.end(), lowered, [](char c) {

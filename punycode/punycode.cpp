@@ -943,7 +943,9 @@ inline __m128i block_of(const char input[], uint32_t length) {
     // Each number gives a code point and its place among the out + 1
     // places; the code points from there on move up one. Two to window of
     // them move as two pairs, the first two and the last two, which overlap
-    // where fewer than four move; nothing past out is written.
+    // where fewer than four move; nothing past out is written. Each is read
+    // on its own: a wider read of code points stored one by one, or by
+    // stores that it straddles, waits for them to reach the cache.
     uint32_t out = b;
     uint32_t n = initial_n;
     uint32_t at;
@@ -952,12 +954,14 @@ inline __m128i block_of(const char input[], uint32_t length) {
         if (moving <= 1) {
             output[out] = output[at]; // when none moves, overwritten below
         } else if (moving <= window) {
-            uint64_t head;
-            uint64_t tail;
-            std::memcpy(&head, output + at, sizeof head);
-            std::memcpy(&tail, output + out - 2, sizeof tail);
-            std::memcpy(output + at + 1, &head, sizeof head);
-            std::memcpy(output + out - 1, &tail, sizeof tail);
+            const uint32_t first = output[at];
+            const uint32_t second = output[at + 1];
+            const uint32_t before_last = output[out - 2];
+            const uint32_t last = output[out - 1];
+            output[at + 1] = first;
+            output[at + 2] = second;
+            output[out - 1] = before_last;
+            output[out] = last;
         } else {
             for (uint32_t j = out; j > at; --j) {
                 output[j] = output[j - 1];

@@ -203,6 +203,23 @@ constexpr auto first_thresholds = [] {
 static_assert(adapt_end(adapt_limit) < base && adapt_end(adapt_limit + 1) >= base &&
               first_thresholds[0] == tmax && first_thresholds[adapt_limit] == base - 33);
 
+// The bias after a number, as the encoder and the short texts' decoder keep
+// it: below base, as the threshold t of the next number's first digit, else
+// t is 0 and the bias itself is kept.
+struct next_bias {
+    uint32_t t = 0;
+    uint32_t bias = 0;
+
+    void adapt_to(uint32_t delta) {
+        if (delta <= adapt_limit) {
+            t = first_thresholds[delta];
+        } else {
+            t = 0;
+            bias = adapt_end(delta);
+        }
+    }
+};
+
 // Digit value 0..35 to a..z, 0..9.
 constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -584,20 +601,8 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
         }
         at = put_first(at, static_cast<uint32_t>(first), upper(*e));
         if (count > 1) {
-            // The bias after each number, as in the decoder: below base as
-            // the threshold t of the next number's first digit, else t is 0
-            // and the bias itself is kept.
-            uint32_t t = 0;
-            uint32_t bias = 0;
-            const auto adapt_to = [&](uint32_t delta) {
-                if (delta <= adapt_limit) {
-                    t = first_thresholds[delta];
-                } else {
-                    t = 0;
-                    bias = adapt_end(delta);
-                }
-            };
-            adapt_to(first_share(static_cast<uint32_t>(first), points));
+            next_bias kept;
+            kept.adapt_to(first_share(static_cast<uint32_t>(first), points));
             for (const uint64_t *end = e + count - 1;;) {
                 ++e;
                 ++points;
@@ -607,12 +612,13 @@ encode_sorted(uint32_t input_length, const uint32_t input[], const unsigned char
                     status = PUNYCODE_OVERFLOW;
                     break;
                 }
+                const auto [t, bias] = kept;
                 at = t != 0 ? put_later(at, static_cast<uint32_t>(delta), upper(*e), t)
                             : at + put_number(static_cast<uint32_t>(delta), upper(*e), bias, at);
                 if (e == end) {
                     break;
                 }
-                adapt_to(later_share(static_cast<uint32_t>(delta), points));
+                kept.adapt_to(later_share(static_cast<uint32_t>(delta), points));
             }
         }
     }
@@ -998,26 +1004,15 @@ inline __m128i block_of(const char input[], uint32_t length) {
             }
         }
     }
-    // The bias after each number but the last: below base, as the first
-    // digit's threshold t of the next number, else t is 0 and the bias
-    // itself is kept.
-    uint32_t t = 0;
-    uint32_t bias = 0;
-    const auto adapt_to = [&](uint32_t delta) {
-        if (delta <= adapt_limit) {
-            t = first_thresholds[delta];
-        } else {
-            t = 0;
-            bias = adapt_end(delta);
-        }
-    };
+    // The bias after each number but the last.
+    next_bias kept;
     {
         // The bias after the last number is of no use.
         const auto value = static_cast<uint32_t>(sum);
         if (out == 0) {
             // The only place: nothing moves.
             if (in < input_length) {
-                adapt_to(first_share(value, 1));
+                kept.adapt_to(first_share(value, 1));
             }
             if (__builtin_add_overflow(n, value, &n)) {
                 return PUNYCODE_OVERFLOW;
@@ -1027,7 +1022,7 @@ inline __m128i block_of(const char input[], uint32_t length) {
             out = 1;
         } else {
             if (in < input_length) {
-                adapt_to(first_share(value, out + 1));
+                kept.adapt_to(first_share(value, out + 1));
             }
             const Quotient place = divide_among(value, out + 1);
             if (__builtin_add_overflow(n, place.quotient, &n)) {
@@ -1042,6 +1037,7 @@ inline __m128i block_of(const char input[], uint32_t length) {
     // two places.
     while (in < input_length) {
         const uint32_t i = at + 1;
+        const auto [t, bias] = kept;
         Number number;
         if (t != 0) {
             const uint32_t d0 = decode_digit(text[in]);
@@ -1060,7 +1056,7 @@ inline __m128i block_of(const char input[], uint32_t length) {
         const auto value = static_cast<uint32_t>(number.sum);
         const uint32_t points = out + 1;
         if (in < input_length) {
-            adapt_to(later_share(value - i, points));
+            kept.adapt_to(later_share(value - i, points));
         }
         const Quotient place = divide_among(value, points);
         if (__builtin_add_overflow(n, place.quotient, &n)) {

@@ -818,9 +818,9 @@ inline void widen4(const char input[], uint32_t output[]) {
                      _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 }
 
-// A number read from a text that ends in NULs: where it ends, and its value
-// added to where it started; above maxint on overflow, with in 0 for a
-// character that is no digit (the text's end is one).
+// A number read from a text: where it ends, and its value added to where it
+// started; above maxint on overflow, with in 0 for a character that is no
+// digit or a number cut short by the text's end.
 struct Number {
     uint32_t in;
     uint64_t sum;
@@ -828,8 +828,12 @@ struct Number {
 constexpr uint64_t past_maxint = uint64_t{maxint} + 1;
 
 // The digits at tmax of a number from text[in] on, at weight w, added to sum.
-inline Number tail_digits(const char text[], uint32_t in, uint64_t sum, uint64_t w) {
+inline Number tail_digits(const char text[], uint32_t length, uint32_t in, uint64_t sum,
+                          uint64_t w) {
     for (;;) {
+        if (in >= length) {
+            return {0, past_maxint};
+        }
         const uint32_t digit = decode_digit(text[in++]);
         if (digit < tmax) {
             return {in, sum + digit * w};
@@ -849,10 +853,13 @@ inline Number tail_digits(const char text[], uint32_t in, uint64_t sum, uint64_t
 }
 
 // A number at a bias of base or more, digit by digit, as tail_digits.
-[[gnu::noinline]] Number general_digits(const char text[], uint32_t in, uint64_t sum,
-                                        uint32_t bias) {
+[[gnu::noinline]] Number general_digits(const char text[], uint32_t length, uint32_t in,
+                                        uint64_t sum, uint32_t bias) {
     uint64_t w = 1;
     for (uint32_t k = base;; k += base) {
+        if (in >= length) {
+            return {0, past_maxint};
+        }
         const uint32_t digit = decode_digit(text[in++]);
         if (digit >= base) {
             return {0, past_maxint};
@@ -897,10 +904,10 @@ inline __m128i block_of(const char input[], uint32_t length) {
 // The decoder for a text of 1 to short_limit characters that fits_short
 // takes. Its 16 bytes are read in one SSE2 block, the bytes past the text
 // masked away, which finds the last delimiter and the bytes of 0x80 and
-// above. The text is then read from a copy followed by NULs, which are no
-// digits: a number that runs into them ends the text as a number cut short
-// does, with the same status, so no read checks the length. Everything
-// written, and every status, is as decode<false, true> gives.
+// above. The rest reads the text itself, a character at a time: a read of a
+// byte from a copy of the block made here would wait for the copy to reach
+// the cache. Everything written, and every status, is as decode<false,
+// true> gives.
 [[gnu::noinline]] punycode_status decode_short(uint32_t input_length, const char input[],
                                                uint32_t *output_length, uint32_t output[]) {
     // The block with the bytes past the text made NULs, 16 bytes of 0xFF
@@ -915,9 +922,6 @@ inline __m128i block_of(const char input[], uint32_t length) {
     const __m128i block = _mm_and_si128(block_of(input, input_length),
                                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(
                                             keep.data() + short_limit - input_length)));
-    alignas(16) char text[2 * short_limit];
-    _mm_store_si128(reinterpret_cast<__m128i *>(text), block);
-    _mm_store_si128(reinterpret_cast<__m128i *>(text + short_limit), _mm_setzero_si128());
     const auto delimiters =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter))));
     const auto high = static_cast<uint32_t>(_mm_movemask_epi8(block));
@@ -928,12 +932,12 @@ inline __m128i block_of(const char input[], uint32_t length) {
     const uint32_t b = after > 0 ? after - 1 : 0;
     if (b >= 4 && (high & ((uint32_t{1} << b) - 1)) == 0) {
         for (uint32_t j = 0; j + 4 <= b; j += 4) {
-            widen4(text + j, output + j);
+            widen4(input + j, output + j);
         }
-        widen4(text + b - 4, output + b - 4);
+        widen4(input + b - 4, output + b - 4);
     } else {
         for (uint32_t j = 0; j < b; ++j) {
-            const auto c = static_cast<unsigned char>(text[j]);
+            const auto c = static_cast<unsigned char>(input[j]);
             if (!is_basic(c)) {
                 return PUNYCODE_BAD_INPUT;
             }
@@ -983,19 +987,23 @@ inline __m128i block_of(const char input[], uint32_t length) {
     static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
     uint64_t sum;
     {
-        const uint32_t d0 = decode_digit(text[in++]);
+        const uint32_t d0 = decode_digit(input[in++]);
         if (d0 >= base) {
             return PUNYCODE_BAD_INPUT;
         }
         sum = d0;
         if (d0 >= tmin) {
-            const uint32_t d1 = decode_digit(text[in++]);
+            if (in == input_length) {
+                return PUNYCODE_BAD_INPUT;
+            }
+            const uint32_t d1 = decode_digit(input[in++]);
             if (d1 >= base) {
                 return PUNYCODE_BAD_INPUT;
             }
             sum += d1 * (base - tmin);
             if (d1 >= tmin) {
-                const Number number = tail_digits(text, in, sum, (base - tmin) * (base - tmin));
+                const Number number =
+                    tail_digits(input, input_length, in, sum, (base - tmin) * (base - tmin));
                 if (number.sum > maxint) {
                     return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
                 }
@@ -1040,14 +1048,14 @@ inline __m128i block_of(const char input[], uint32_t length) {
         const auto [t, bias] = kept;
         Number number;
         if (t != 0) {
-            const uint32_t d0 = decode_digit(text[in]);
+            const uint32_t d0 = decode_digit(input[in]);
             if (d0 >= base) {
                 return PUNYCODE_BAD_INPUT;
             }
             number = d0 < t ? Number{in + 1, uint64_t{i} + d0}
-                            : tail_digits(text, in + 1, uint64_t{i} + d0, base - t);
+                            : tail_digits(input, input_length, in + 1, uint64_t{i} + d0, base - t);
         } else {
-            number = general_digits(text, in, i, bias);
+            number = general_digits(input, input_length, in, i, bias);
         }
         if (number.sum > maxint) {
             return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;

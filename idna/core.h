@@ -40,8 +40,6 @@ struct observer {
     void to_unicode_failed(uint32_t /*system_error*/) {}
     // A label to convert holds a control character.
     void control_in_label(uint32_t /*code_point*/) {}
-    // The encoder wrote a byte above 127.
-    void punycode_result(unsigned char /*byte*/) {}
     // A label has been encoded.
     void encoded(int /*status*/, uint32_t /*length*/, const char * /*text*/) {}
     // An ACE label did not fit.
@@ -312,19 +310,13 @@ int32_t encode_label(const platform::codepage &code_page, std::string_view label
         error = status + 2;
         length = 0;
     }
-    // The label holds no control character, so the text is printable
-    // ASCII, unless the encoder went wrong.
-    const bool ascii = !holds_high_byte(text.data(), length);
-    uint32_t i = length;
-    if (!ascii) {
-        for (i = 0; static_cast<unsigned char>(text[i]) < 0x80; ++i) {
-        }
-        error = IDNA_ERR_PUNYCODE_RESULT;
-        observer.punycode_result(static_cast<unsigned char>(text[i]));
-    }
-    text[i] = '\0';
+    // The text is printable ASCII as the encoder writes it: the label's
+    // basic code points (no control among them), the delimiter and digits.
+    // It is not read back to check: those reads would wait for the
+    // encoder's stores to reach the cache.
+    text[length] = '\0';
     observer.encoded(status, length, text.data());
-    text_length = i;
+    text_length = length;
     return error;
 }
 

@@ -29,9 +29,6 @@ struct tracer : idna::core::observer {
     void control_in_label(uint32_t code_point) {
         TRACE(1, "control character u+%04X in a label\n", code_point);
     }
-    void punycode_result(unsigned char c) {
-        TRACE(1, "illegal Punycode result: %c (%d)\n", c, static_cast<signed char>(c));
-    }
     void encoded(int status, uint32_t length, const char *text) {
         TRACE(2, "punycode_encode: status %d, out_len %d, out_buf `%s'\n", status,
               static_cast<int>(length), text);

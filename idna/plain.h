@@ -165,27 +165,6 @@ inline bool holds_control_words(const char *text, std::size_t size) {
     return any;
 }
 
-// Whether text[0..size) holds a byte of 0x80 or above: a word at a time,
-// the last word overlapping the one before it.
-inline bool holds_high_byte(const char *text, std::size_t size) {
-    uint64_t bytes = 0;
-    if (size >= sizeof bytes) {
-        for (std::size_t at = 0; at + sizeof bytes < size; at += sizeof bytes) {
-            uint64_t word = 0;
-            std::memcpy(&word, text + at, sizeof word);
-            bytes |= word;
-        }
-        uint64_t word = 0;
-        std::memcpy(&word, text + size - sizeof word, sizeof word);
-        bytes |= word;
-    } else {
-        for (std::size_t at = 0; at < size; ++at) {
-            bytes |= static_cast<unsigned char>(text[at]);
-        }
-    }
-    return (bytes & 0x8080808080808080u) != 0;
-}
-
 #if defined(__SSE2__)
 __attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
 holds_control_sse2(const char *text, std::size_t size) {

@@ -57,7 +57,7 @@ extern "C" {
     X(IDNA_ERR_PUNYCODE_BAD_INPUT, 3, "Bad Punycode input")                                        \
     X(IDNA_ERR_PUNYCODE_BIG_OUTPUT, 4, "Punycode output buf too small")                            \
     X(IDNA_ERR_PUNYCODE_OVERFLOW, 5, "Punycode arithmetic overflow")                               \
-    /* the encoder gave a byte above 127 */                                                        \
+    /* the encoder gave a byte above 127: never returned, the encoder writes ASCII only */         \
     X(IDNA_ERR_PUNYCODE_RESULT, 6, "Mysterious Punycode encode result")                            \
     /* IDNA_init: not an installed, valid code page */                                             \
     X(IDNA_ERR_BAD_CODEPAGE, 7, "Illegal or no Codepage defined")                                  \

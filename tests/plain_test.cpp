@@ -252,24 +252,6 @@ TEST(ControlCheck, EveryPlaceAndLength) {
     }
 }
 
-TEST(HighByteCheck, EveryPlaceAndLength) {
-    char buffer[40];
-    for (std::size_t size = 0; size <= sizeof buffer; ++size) {
-        for (std::size_t high = 0; high <= size; ++high) { // size: none
-            for (const char byte : {'\x80', '\xFF'}) {
-                // High bytes past the text, which must not count.
-                std::memset(buffer, '\x80', sizeof buffer);
-                std::memset(buffer, 'a', size);
-                if (high < size) {
-                    buffer[high] = byte;
-                }
-                ASSERT_EQ(idna::core::holds_high_byte(buffer, size), high < size)
-                    << "size " << size << ", high byte at " << high;
-            }
-        }
-    }
-}
-
 // ---- The shortcut's pass ---------------------------------------------------
 
 using idna::core::plain_pass;

@@ -797,6 +797,30 @@ inline Read read_tail(const char input[], uint32_t input_length, uint32_t in, ui
     }
 }
 
+// The first number, from input[in] on (in below input_length), at the
+// initial bias: two digits at tmin, then tmax; nothing overflows before the
+// tail.
+inline Read read_first(const char input[], uint32_t input_length, uint32_t in) {
+    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
+    const uint32_t d0 = decode_digit(input[in++]);
+    if (d0 >= base) {
+        return {PUNYCODE_BAD_INPUT, in, 0};
+    }
+    if (d0 < tmin) {
+        return {PUNYCODE_SUCCESS, in, d0};
+    }
+    if (in >= input_length) {
+        return {PUNYCODE_BAD_INPUT, in, 0};
+    }
+    const uint32_t d1 = decode_digit(input[in++]);
+    if (d1 >= base) {
+        return {PUNYCODE_BAD_INPUT, in, 0};
+    }
+    const uint64_t sum = d0 + uint64_t{d1} * (base - tmin);
+    return d1 < tmin ? Read{PUNYCODE_SUCCESS, in, sum}
+                     : read_tail(input, input_length, in, sum, (base - tmin) * (base - tmin));
+}
+
 #if defined(__SSE2__)
 // Texts this long or shorter whose first 16 bytes lie within one page are
 // decoded by decode_short, without case flags and into room for at least one
@@ -816,67 +840,6 @@ inline void widen4(const char input[], uint32_t output[]) {
     const __m128i bytes = _mm_cvtsi32_si128(four);
     _mm_storeu_si128(reinterpret_cast<__m128i *>(output),
                      _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
-}
-
-// A number read from a text: where it ends, and its value added to where it
-// started; above maxint on overflow, with in 0 for a character that is no
-// digit or a number cut short by the text's end.
-struct Number {
-    uint32_t in;
-    uint64_t sum;
-};
-constexpr uint64_t past_maxint = uint64_t{maxint} + 1;
-
-// The digits at tmax of a number from text[in] on, at weight w, added to sum.
-inline Number tail_digits(const char text[], uint32_t length, uint32_t in, uint64_t sum,
-                          uint64_t w) {
-    for (;;) {
-        if (in >= length) {
-            return {0, past_maxint};
-        }
-        const uint32_t digit = decode_digit(text[in++]);
-        if (digit < tmax) {
-            return {in, sum + digit * w};
-        }
-        if (digit >= base) {
-            return {0, past_maxint};
-        }
-        // A weight past maxint comes with a sum past it: the digit before
-        // it added at least tmax times the weight it multiplied by base -
-        // tmax, which is less.
-        sum += digit * w;
-        w *= base - tmax;
-        if (sum > maxint) {
-            return {in, sum};
-        }
-    }
-}
-
-// A number at a bias of base or more, digit by digit, as tail_digits.
-[[gnu::noinline]] Number general_digits(const char text[], uint32_t length, uint32_t in,
-                                        uint64_t sum, uint32_t bias) {
-    uint64_t w = 1;
-    for (uint32_t k = base;; k += base) {
-        if (in >= length) {
-            return {0, past_maxint};
-        }
-        const uint32_t digit = decode_digit(text[in++]);
-        if (digit >= base) {
-            return {0, past_maxint};
-        }
-        sum += digit * w;
-        if (sum > maxint) {
-            return {in, sum};
-        }
-        const uint32_t t = k <= bias ? tmin : k >= bias + tmax ? tmax : k - bias;
-        if (digit < t) {
-            return {in, sum};
-        }
-        w *= base - t;
-        if (w > maxint) {
-            return {in, past_maxint};
-        }
-    }
 }
 
 // The 16 bytes from input, of which the first length are the text; what
@@ -981,42 +944,17 @@ inline __m128i block_of(const char input[], uint32_t length) {
         ++out;
     };
 
-    // The first number, at the initial bias: two digits at tmin, then tmax.
-    // In 64 bits neither the sum nor the weight passes 2^64; each is held
-    // against maxint where the RFC checks it.
-    static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
-    uint64_t sum;
-    {
-        const uint32_t d0 = decode_digit(input[in++]);
-        if (d0 >= base) {
-            return PUNYCODE_BAD_INPUT;
-        }
-        sum = d0;
-        if (d0 >= tmin) {
-            if (in == input_length) {
-                return PUNYCODE_BAD_INPUT;
-            }
-            const uint32_t d1 = decode_digit(input[in++]);
-            if (d1 >= base) {
-                return PUNYCODE_BAD_INPUT;
-            }
-            sum += d1 * (base - tmin);
-            if (d1 >= tmin) {
-                const Number number =
-                    tail_digits(input, input_length, in, sum, (base - tmin) * (base - tmin));
-                if (number.sum > maxint) {
-                    return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
-                }
-                in = number.in;
-                sum = number.sum;
-            }
-        }
+    // The first number, at the initial bias.
+    const Read first = read_first(input, input_length, in);
+    if (first.status != PUNYCODE_SUCCESS) {
+        return first.status;
     }
+    in = first.in;
     // The bias after each number but the last.
     next_bias kept;
     {
         // The bias after the last number is of no use.
-        const auto value = static_cast<uint32_t>(sum);
+        const auto value = static_cast<uint32_t>(first.i);
         if (out == 0) {
             // The only place: nothing moves.
             if (in < input_length) {
@@ -1046,22 +984,22 @@ inline __m128i block_of(const char input[], uint32_t length) {
     while (in < input_length) {
         const uint32_t i = at + 1;
         const auto [t, bias] = kept;
-        Number number;
+        Read number;
         if (t != 0) {
             const uint32_t d0 = decode_digit(input[in]);
             if (d0 >= base) {
                 return PUNYCODE_BAD_INPUT;
             }
-            number = d0 < t ? Number{in + 1, uint64_t{i} + d0}
-                            : tail_digits(input, input_length, in + 1, uint64_t{i} + d0, base - t);
+            number = d0 < t ? Read{PUNYCODE_SUCCESS, in + 1, uint64_t{i} + d0}
+                            : read_tail(input, input_length, in + 1, uint64_t{i} + d0, base - t);
         } else {
-            number = general_digits(input, input_length, in, i, bias);
+            number = read_general(input, input_length, in, i, bias);
         }
-        if (number.sum > maxint) {
-            return number.in == 0 ? PUNYCODE_BAD_INPUT : PUNYCODE_OVERFLOW;
+        if (number.status != PUNYCODE_SUCCESS) {
+            return number.status;
         }
         in = number.in;
-        const auto value = static_cast<uint32_t>(number.sum);
+        const auto value = static_cast<uint32_t>(number.i);
         const uint32_t points = out + 1;
         if (in < input_length) {
             kept.adapt_to(later_share(value - i, points));
@@ -1114,30 +1052,7 @@ template <bool flagged, bool roomy>
     uint32_t n = initial_n;
     uint32_t bias = initial_bias;
     uint64_t oldi = 0;
-    Read number;
-    {
-        // The first number, at the initial bias: two digits at tmin, then
-        // tmax; nothing overflows before the tail.
-        static_assert(2 * base <= initial_bias && 3 * base >= initial_bias + tmax);
-        const uint32_t d0 = decode_digit(input[in++]);
-        if (d0 >= base) {
-            return PUNYCODE_BAD_INPUT;
-        }
-        if (d0 < tmin) {
-            number = {PUNYCODE_SUCCESS, in, d0};
-        } else if (in >= input_length) {
-            return PUNYCODE_BAD_INPUT;
-        } else {
-            const uint32_t d1 = decode_digit(input[in++]);
-            if (d1 >= base) {
-                return PUNYCODE_BAD_INPUT;
-            }
-            number = d1 < tmin
-                         ? Read{PUNYCODE_SUCCESS, in, d0 + uint64_t{d1} * (base - tmin)}
-                         : read_tail(input, input_length, in, d0 + uint64_t{d1} * (base - tmin),
-                                     (base - tmin) * (base - tmin));
-        }
-    }
+    Read number = read_first(input, input_length, in);
     for (;;) {
         if (number.status != PUNYCODE_SUCCESS) {
             return number.status;

@@ -192,7 +192,10 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     if ((name[0] | 0x20) != 'x') {
         scan = idna::core::scan_short(name);
     }
-    if (scan.settled) {
+    // To ACE, VerifyDnsLength refuses a final dot, which a settled name may
+    // have.
+    if (scan.settled && !(way == direction::to_ace && (options & IDNA_VERIFY_DNS_LENGTH) != 0 &&
+                          name[scan.length - 1] == '.')) {
         return idna::core::copy_unchanged<true>(name, scan.length, out, capacity, *length)
                    ? IDNA_ERR_OK
                    : IDNA_ERR_NO_ROOM;

@@ -272,7 +272,10 @@ TEST(Uts46, DnsLengths) {
         {l64.c_str(), standard, IDNA_ERR_DNS_LENGTH, "", ok, l64.c_str()},
         {l64.c_str(), url, ok, l64.c_str(), ok, l64.c_str()},
         {n253.c_str(), standard, ok, n253.c_str(), ok, n253.c_str()},
-        {n253_root.c_str(), standard, ok, n253_root.c_str(), ok, n253_root.c_str()},
+        // To ACE, VerifyDnsLength refuses the final root label (UTS #46
+        // since Unicode 16.0); from ACE it stands.
+        {n253_root.c_str(), standard, IDNA_ERR_EMPTY_LABEL, "", ok, n253_root.c_str()},
+        {n253_root.c_str(), url, ok, n253_root.c_str(), ok, n253_root.c_str()},
         {n254.c_str(), standard, IDNA_ERR_DNS_LENGTH, "", ok, n254.c_str()},
         {u63.c_str(), standard, ok, a63.c_str(), ok, u63.c_str()},
         {u64.c_str(), standard, IDNA_ERR_DNS_LENGTH, "", ok, u64.c_str()},
@@ -282,7 +285,9 @@ TEST(Uts46, DnsLengths) {
 
 TEST(Uts46, EmptyLabelsAndTheFinalDot) {
     run_table({
-        {"b\u00fccher.de.", standard, ok, "xn--bcher-kva.de.", ok, "b\u00fccher.de."},
+        {"b\u00fccher.de.", standard, IDNA_ERR_EMPTY_LABEL, "", ok, "b\u00fccher.de."},
+        {"bucher.de.", standard, IDNA_ERR_EMPTY_LABEL, "", ok, "bucher.de."},
+        {"b\u00fccher.de.", url, ok, "xn--bcher-kva.de.", ok, "b\u00fccher.de."},
         {"a..b", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
         {"\u3002", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
         {".example", standard, IDNA_ERR_EMPTY_LABEL, "", IDNA_ERR_EMPTY_LABEL, ""},
@@ -431,7 +436,7 @@ TEST(Uts46, FromAceIsExact) {
 }
 
 // The ASCII characters, which the processing takes without the table, as
-// the table has them: with and without the STD3 rules, on both paths.
+// the table and the STD3 rules have them, on both paths.
 TEST(Uts46, AsciiAsTheMappingTableHasIt) {
     for (char32_t c = 0x20; c < 0x7F; ++c) {
         if (c == '.') {
@@ -444,17 +449,17 @@ TEST(Uts46, AsciiAsTheMappingTableHasIt) {
             const bool std3 = (options & IDNA_STD3_RULES) != 0;
             std::string expected = "a";
             int32_t error = ok;
+            // The STD3 rules allow the small letters, digits and hyphen of
+            // ASCII alone.
+            const bool ldh = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
             switch (entry.status) {
             case idna::unicode::idna_status::valid:
+                error = std3 && !ldh ? IDNA_ERR_DISALLOWED : ok;
                 expected += static_cast<char>(c);
                 break;
             case idna::unicode::idna_status::mapped:
                 ASSERT_EQ(entry.mapping.size(), 1u);
                 expected += static_cast<char>(entry.mapping[0]);
-                break;
-            case idna::unicode::idna_status::disallowed_std3_valid:
-                error = std3 ? IDNA_ERR_DISALLOWED : ok;
-                expected += static_cast<char>(c);
                 break;
             default:
                 FAIL() << "an ASCII status the processing does not expect";
@@ -691,7 +696,8 @@ TEST(Uts46, AsciiNamesAsTheirCodePoints) {
 }
 
 // A name that the pass over short names calls settled is, in every setting
-// and both ways, what the whole processing makes of it.
+// and both ways, what the whole processing makes of it (but for a final
+// dot to ACE under VerifyDnsLength).
 TEST(Uts46, SettledNamesAsTheWholeProcessing) {
     test::PseudoRandom next(7);
     std::size_t settled = 0;
@@ -715,12 +721,17 @@ TEST(Uts46, SettledNamesAsTheWholeProcessing) {
             ASSERT_EQ(idna::uts46::process(code_points, settings, processed), IDNA_ERR_OK);
             EXPECT_EQ(std::u32string(processed.text, processed.size),
                       std::u32string(code_points.begin(), code_points.end()));
+            // To ACE, VerifyDnsLength refuses a final dot, which a settled
+            // name may have.
+            const bool root = name.back() == '.';
             char ace[64];
             uint32_t length = 0;
             ASSERT_EQ(
                 idna::uts46::to_ascii(processed.code_points(), settings, ace, sizeof ace, length),
-                IDNA_ERR_OK);
-            EXPECT_EQ(std::string(ace, length), name);
+                settings.verify_dns_length && root ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK);
+            if (!(settings.verify_dns_length && root)) {
+                EXPECT_EQ(std::string(ace, length), name);
+            }
         }
     }
 #if defined(__SSE2__)

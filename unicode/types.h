@@ -23,13 +23,11 @@ enum class idna_status : uint8_t {
     mapped,
     deviation,
     disallowed,
-    disallowed_std3_valid,
-    disallowed_std3_mapped,
 };
 
 struct idna_entry {
     idna_status status;
-    // mapped, disallowed_std3_mapped and deviation: the mapping (a
+    // mapped and deviation: the mapping (a
     // deviation's may be empty, as U+200C's); empty for the others.
     std::span<const char32_t> mapping;
     // Valid and needing no check beyond that: NFC_Quick_Check Yes,

@@ -31,6 +31,7 @@ using unicode::joining_type;
 constexpr char32_t full_stop = U'.';
 constexpr char32_t zwnj = 0x200C;
 constexpr char32_t zwj = 0x200D;
+constexpr char32_t capital_sharp_s = 0x1E9E;
 constexpr uint8_t virama = 9; // Canonical_Combining_Class of the viramas
 constexpr std::size_t max_dns_label = 63;
 constexpr std::size_t max_dns_name = 253;
@@ -95,15 +96,17 @@ class mapped_text {
 // must.
 struct mapping_facts {
     bool disallowed = false; // a disallowed character, kept
+    bool std3 = false;       // with the STD3 rules, an ASCII character they refuse written
     bool joiner = false;     // a ZWNJ or ZWJ, kept
     bool simple = true;      // only ASCII and simple code points written
     bool plain = true;       // only ASCII, simple and plain code points written
     char32_t highest = 0;    // the highest code point written
 };
 
-// The ASCII rows of the mapping table, for the settings: letters map to
-// lower case, the small letters, digits, hyphen and full stop are valid,
-// the others are disallowed_STD3_valid; the control characters refused.
+// The ASCII rows of the mapping table, for the settings: capital letters
+// map to lower case, the others are valid, but the STD3 rules allow only
+// the small letters, digits, hyphen and full stop; the control characters
+// are refused.
 enum ascii_kind : uint8_t { ascii_valid, ascii_upper, ascii_std3, ascii_control };
 constexpr auto ascii_kinds = [] {
     std::array<uint8_t, 128> kinds{};
@@ -189,7 +192,7 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
                 fits = out.add(c + ('a' - 'A'));
                 break;
             case ascii_std3:
-                disallowed |= settings.std3_rules;
+                facts.std3 |= settings.std3_rules;
                 fits = out.add(c);
                 break;
             default:
@@ -213,6 +216,15 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
             case idna_status::mapped:
                 facts.simple &= entry.simple;
                 facts.plain &= entry.simple;
+                if (c == capital_sharp_s && settings.transitional) {
+                    // Transitional processing maps U+1E9E as U+00DF, its
+                    // mapping, to "ss".
+                    fits = out.add(std::span<const char32_t>(U"ss", 2));
+                    break;
+                }
+                facts.std3 |= settings.std3_rules && !entry.simple &&
+                              std::any_of(entry.mapping.begin(), entry.mapping.end(),
+                                          [](char32_t m) { return m < 0x80 && !is_ldh(m); });
                 fits = out.add(entry.mapping);
                 break;
             case idna_status::deviation:
@@ -229,20 +241,6 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
                 disallowed = true;
                 fits = out.add(c);
                 break;
-            case idna_status::disallowed_std3_valid:
-                facts.simple = facts.plain = false;
-                disallowed |= settings.std3_rules;
-                fits = out.add(c);
-                break;
-            case idna_status::disallowed_std3_mapped:
-                facts.simple = facts.plain = false;
-                if (settings.std3_rules) {
-                    disallowed = true;
-                    fits = out.add(c);
-                } else {
-                    fits = out.add(entry.mapping);
-                }
-                break;
             }
         }
         if (!fits) {
@@ -255,17 +253,14 @@ int32_t map(std::span<const Code> name, const settings &settings, mapped_text &o
 
 // ---- Step 4: validity --------------------------------------------------------
 
-// Criterion 6 of 4.1 with the settings of the processing: valid, and a
-// deviation in nontransitional processing; disallowed_STD3_valid without
-// the STD3 rules.
+// The status criterion of 4.1 with the settings of the processing: valid,
+// and a deviation in nontransitional processing.
 bool has_valid_status(char32_t c, const settings &settings) {
     switch (unicode::idna_lookup(c).status) {
     case idna_status::valid:
         return true;
     case idna_status::deviation:
         return !settings.transitional;
-    case idna_status::disallowed_std3_valid:
-        return !settings.std3_rules;
     default:
         return false;
     }
@@ -407,8 +402,7 @@ int32_t check_decoded(std::span<const uint32_t> decoded, const settings &setting
                     ((byte_kinds[c] & kind_std3) != 0 && !settings.std3_rules);
         } else {
             const idna_status status = unicode::idna_lookup(c).status;
-            valid = status == idna_status::valid || status == idna_status::deviation ||
-                    (status == idna_status::disallowed_std3_valid && !settings.std3_rules);
+            valid = status == idna_status::valid || status == idna_status::deviation;
         }
         if (!valid) {
             return IDNA_ERR_INVALID_ACE;
@@ -553,7 +547,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     const std::size_t from = resumed.from;
     // Step 2: normalised into the result where the mapping's output is not
     // known to be in NFC already.
-    const bool disallowed = facts.disallowed;
+    bool disallowed = facts.disallowed;
     std::size_t normalised_size = mapped_size;
     bool normalised_anew = false;
     if constexpr (std::is_same_v<Char, char32_t>) {
@@ -570,6 +564,11 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             std::copy_n(normalised, normalised_size, mapped);
         }
     }
+    // The STD3 rules hold for the ASCII characters of the normalised text,
+    // which may have composed one away (U+003D and U+0338 make U+2260).
+    disallowed |= facts.std3 && (!normalised_anew ||
+                                 std::any_of(mapped, mapped + normalised_size,
+                                             [](char32_t c) { return c < 0x80 && !is_ldh(c); }));
     // The mapping gives only code points of a valid status, but for the
     // disallowed ones it kept, and the normalisation may compose others.
     const bool check_status = disallowed || normalised_anew;
@@ -857,7 +856,6 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     bool no_room = false;
     std::size_t written = 0;
     std::size_t name_length = 0; // the labels and the dots between them
-    bool root = false;           // a final empty label, whose dot the DNS does not count
     const char32_t *const end = name.data() + name.size();
     for (const char32_t *label = name.data();;) {
         // The label up to its dot, and whether it is ASCII.
@@ -914,7 +912,9 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
             }
         }
         name_length += size;
-        root = last && size == 0 && label != name.data();
+        if (measure && last && size == 0 && label != name.data()) {
+            return IDNA_ERR_EMPTY_LABEL; // a final root label: its length is 0, not 1 to 63
+        }
         if (!last) {
             name_length += 1;
             no_room = no_room || written == capacity;
@@ -930,7 +930,7 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
         }
         label = stop + 1;
     }
-    if (measure && name_length - (root ? 1 : 0) > max_dns_name) {
+    if (measure && name_length > max_dns_name) {
         return IDNA_ERR_DNS_LENGTH;
     }
     if (no_room || written == capacity) {
@@ -953,7 +953,6 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
     bool empty = false;
     bool too_long = false;
     std::size_t label_start = 0;
-    std::size_t name_length = 0; // without a final root dot
     std::size_t size = 0;
     const auto ace_label_at = [name](std::size_t at) {
         return (name[at] | 0x20) == 'x' && (name[at + 1] | 0x20) == 'n' && name[at + 2] == '-' &&
@@ -982,12 +981,10 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
              label[label_size - 1] == '-')) {
             label_error = IDNA_ERR_HYPHENS;
         }
+        // To ACE, VerifyDnsLength refuses the final root label too.
         const bool root = byte == '\0' && label_size == 0 && size != 0;
-        empty |= label_size == 0 && !root;
+        empty |= label_size == 0 && (!root || to_ace);
         too_long |= label_size > max_dns_label;
-        if (!root) {
-            name_length = size;
-        }
         if (byte == '\0') {
             break;
         }
@@ -996,7 +993,7 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
             return plain::ace_label;
         }
     }
-    too_long |= name_length > max_dns_name;
+    too_long |= size > max_dns_name;
     if (size > max_input) {
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
         return plain::done;

@@ -4,11 +4,12 @@
 
     scripts/unicode/generate.py [--output DIR] [DATA_DIR]
 
-DATA_DIR holds the Unicode 15.0.0 data files (default /usr/share/unicode,
-from Debian's unicode-data and unicode-idna); the generated sources go into
-DIR (default: unicode/ of this tree). The output depends on the data files
-alone, byte for byte, so that scripts/test can regenerate into a temporary
-folder and compare.
+DATA_DIR holds the Unicode data files of UNICODE_VERSION below, each as it
+is or compressed with xz (default: unicode/ucd/ of this tree, where they are
+checked in compressed); the generated sources go into DIR (default:
+unicode/ of this tree). The output depends on the data files alone, byte
+for byte, so that scripts/test can regenerate into a temporary folder and
+compare.
 
 Written: unicode/tables.cpp (the tables), unicode/tables.h (their
 declarations and lookups, for the accessors) and unicode/scripts.h (the
@@ -25,11 +26,12 @@ the code point and needs no other test.
 
 import argparse
 import hashlib
+import lzma
 import re
 import sys
 from pathlib import Path
 
-UNICODE_VERSION = "15.0.0"
+UNICODE_VERSION = "17.0.0"
 LIMIT = 0x110000  # the entry of the code points beyond U+10FFFF
 SIZE = LIMIT + 1
 ASCII = 0x80
@@ -51,10 +53,8 @@ FILES = {
 # The enumerations of unicode/unicode.h, in their order there (the generated
 # code names them, and checks the numbers of those it encodes).
 IDNA_STATUSES = {"valid": "valid", "ignored": "ignored", "mapped": "mapped",
-                 "deviation": "deviation", "disallowed": "disallowed",
-                 "disallowed_STD3_valid": "disallowed_std3_valid",
-                 "disallowed_STD3_mapped": "disallowed_std3_mapped"}
-MAPPED_STATUSES = ("mapped", "deviation", "disallowed_STD3_mapped")
+                 "deviation": "deviation", "disallowed": "disallowed"}
+MAPPED_STATUSES = ("mapped", "deviation")
 BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS",
                 "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
 JOINING_TYPES = ["U", "C", "D", "L", "R", "T"]
@@ -94,7 +94,8 @@ def check(condition, message):
 
 
 class Source:
-    """The data files, each read once; remembers their SHA-256."""
+    """The data files, each read once (FILE, or FILE.xz where FILE is not
+    there); remembers the SHA-256 of each file's text."""
 
     def __init__(self, directory):
         self.directory = Path(directory)
@@ -105,9 +106,15 @@ class Source:
         if key not in self.texts:
             path = self.directory / FILES[key]
             try:
-                data = path.read_bytes()
+                if path.exists():
+                    data = path.read_bytes()
+                else:
+                    path = path.with_name(path.name + ".xz")
+                    data = lzma.decompress(path.read_bytes())
             except OSError as error:
                 raise DataError(f"cannot read {path}: {error.strerror}") from None
+            except lzma.LZMAError as error:
+                raise DataError(f"cannot decompress {path}: {error}") from None
             self.digests[FILES[key]] = hashlib.sha256(data).hexdigest()
             self.texts[key] = data.decode("utf-8")
             # UnicodeData.txt alone carries no header.
@@ -193,7 +200,7 @@ def read_idna(source):
         target = code_points(fields[1]) if len(fields) > 1 else ()
         check(not target or fields[0] in MAPPED_STATUSES,
               f"IdnaMappingTable.txt: a mapping for {fields[0]} U+{first:04X}")
-        check(target or fields[0] not in ("mapped", "disallowed_STD3_mapped"),
+        check(target or fields[0] != "mapped",
               f"IdnaMappingTable.txt: no mapping for {fields[0]} U+{first:04X}")
         status[first:last + 1] = [fields[0]] * (last - first + 1)
         mapping[first:last + 1] = [target] * (last - first + 1)
@@ -569,7 +576,7 @@ def generate(data_directory):
     script_records = Records()
     script_index = [script_records((s, script_pool.offset(e), len(e)))
                     for s, e in zip(script, extensions)]
-    check(len(script_records.values()) <= 256, "more than 256 script records")
+    script_index_type = element_type(len(script_records.values()))[0]
 
     tables = [
         Table("idna_entry", idna, "uint32_t",
@@ -581,7 +588,7 @@ def generate(data_directory):
               "// The normalisation entry of c: its full canonical decomposition's offset in\n"
               "// the pool and length, and the offset and count of the compositions with c\n"
               "// as their first code point (fields norm_*_bits)."),
-        Table("script_index", script_index, "uint8_t",
+        Table("script_index", script_index, script_index_type,
               "// The index of c's record in script_records."),
     ]
 
@@ -732,7 +739,8 @@ namespace idna::unicode::tables {{
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("data", nargs="?", default="/usr/share/unicode",
+    parser.add_argument("data", nargs="?",
+                        default=Path(__file__).resolve().parents[2] / "unicode" / "ucd",
                         help="the folder of the Unicode data files (default: %(default)s)")
     parser.add_argument("--output", help="where to write the sources (default: unicode/ of the tree)")
     parser.add_argument("--sizes", action="store_true", help="print the size of each table")

@@ -412,8 +412,10 @@ CASES += [
     idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "-x.example"], 1252,
          "xn--bcher-kva.example\nxn--bcher-kva.example\nxn--fa-hia.de\n\n\n", 1,
          failed((4, "Host name has an empty label"), (5, "Label breaks the hyphen rules"))),
+    # VerifyDnsLength refuses a final dot to ACE; without it, it is kept.
     idna(["--uts46", "ｇｏｏｇｌｅ。com", "ПРИМЕР.example", "bücher.de."], 65001,
-         "google.com\nxn--e1afmkfd.example\nxn--bcher-kva.de.\n"),
+         "google.com\nxn--e1afmkfd.example\n\n", 1, failed((3, "Host name has an empty label"))),
+    idna(["--url", "bücher.de."], 65001, "xn--bcher-kva.de.\n"),
     idna(["-t", "faß.de"], 1252, "fass.de\n"),
     idna(["--url", "-t", "a_b.faß.de", "-x.example"], 1252, "a_b.fass.de\n-x.example\n"),
     idna(["-fu", "xn--bcher-kva.EXAMPLE", "xn--e1afmkfd.example", "xn--bucher-xyd.example"], 1252,

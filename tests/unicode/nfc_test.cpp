@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // NFC against NormalizationTest.txt (which ctest's fixture decompresses into
-// the build folder and names in IDNA_NORMALIZATION_TEST), and to_nfc's
-// handling of the room it is given.
+// the folder that IDNA_UNICODE_DATA names), and to_nfc's handling of the
+// room it is given.
 
 #include "ucd.h"
 #include "unicode/unicode.h"
@@ -69,13 +69,10 @@ struct normalization_test {
 
 normalization_test load_normalization_test() {
     normalization_test data;
-    const char *path = std::getenv("IDNA_NORMALIZATION_TEST");
+    const std::string path = test::ucd::data_path("NormalizationTest.txt");
     std::vector<std::string> lines;
-    if (path == nullptr || !test::ucd::read_lines(path, lines)) {
-        data.error = std::string("IDNA_NORMALIZATION_TEST names no readable file (") +
-                     (path != nullptr ? path : "unset") +
-                     "); ctest's fixture makes it from NormalizationTest.txt.bz2 of the Debian "
-                     "package unicode-data";
+    if (!test::ucd::read_lines(path, lines)) {
+        data.error = test::ucd::missing_file(path);
         return data;
     }
     bool part1 = false;
@@ -99,7 +96,7 @@ normalization_test load_normalization_test() {
         data.lines.push_back(columns);
     }
     if (data.lines.size() < 10000) {
-        data.error = std::string(path) + ": too few lines";
+        data.error = path + ": too few lines";
     }
     return data;
 }

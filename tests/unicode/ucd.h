@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A small reader of the Unicode data files for the tests, written apart
 // from the generator so that a fault of either shows as a difference. The
-// files' folder is IDNA_UNICODE_DATA (set by ctest), /usr/share/unicode
-// without it.
+// files' folder is IDNA_UNICODE_DATA, which ctest sets to where its fixture
+// decompressed unicode/ucd/.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +18,13 @@ inline constexpr char32_t code_points = 0x110000;
 
 inline std::string data_path(const std::string &name) {
     const char *folder = std::getenv("IDNA_UNICODE_DATA");
-    return std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/unicode") + "/" +
-           name;
+    return std::string(folder != nullptr ? folder : "(IDNA_UNICODE_DATA unset)") + "/" + name;
 }
 
 inline std::string missing_file(const std::string &path) {
     return "cannot read " + path +
-           ": the Unicode data files come from the Debian packages unicode-data and "
-           "unicode-idna (scripts/install-deps installs them)";
+           ": run the test through ctest, whose fixture decompresses unicode/ucd/ into the "
+           "folder that IDNA_UNICODE_DATA names";
 }
 
 // The lines of a file; false when it cannot be read.

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: MIT
+// UTS #46 against Unicode's own conformance file, IdnaTestV2.txt (which
+// ctest's fixture decompresses into the folder that IDNA_UNICODE_DATA
+// names): every line's toUnicode, toAsciiN and toAsciiT, with every check
+// on, in UTF-8 and in the code pages that can write the line.
+//
+// The conversions report the first error they find, not the file's status
+// codes: a line with a status must fail, and a line without one must give
+// the file's result exactly.
+#include "idna.h"
+#include "platform/platform.h"
+#include "tests/support/conversions_ex.h"
+#include "ucd.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One direction of one line: the result the file gives, and whether it
+// records an error.
+struct expectation {
+    std::u32string result;
+    bool error = false;
+};
+
+struct conformance_line {
+    std::size_t number = 0;
+    std::u32string source;
+    expectation to_unicode, to_ascii_n, to_ascii_t;
+};
+
+// A field's code points: UTF-8 with \uXXXX and \x{XXXX} escapes, "" for
+// the empty string.
+std::u32string field_text(const std::string &field) {
+    const std::string text = test::ucd::trim(field);
+    if (text == "\"\"") {
+        return {};
+    }
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 2, "\\u") == 0) {
+            out.push_back(static_cast<char32_t>(std::stoul(text.substr(i + 2, 4), nullptr, 16)));
+            i += 6;
+        } else if (text.compare(i, 3, "\\x{") == 0) {
+            const std::size_t close = text.find('}', i);
+            out.push_back(
+                static_cast<char32_t>(std::stoul(text.substr(i + 3, close - i - 3), nullptr, 16)));
+            i = close + 1;
+        } else {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t c = size == 1 ? lead : lead & (0x3Fu >> (size - 1));
+            for (std::size_t k = 1; k < size; ++k) {
+                c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+            }
+            out.push_back(c);
+            i += size;
+        }
+    }
+    return out;
+}
+
+// UTF-8 of the code points; a surrogate in the three bytes of its number,
+// which is not UTF-8 and which the conversions refuse, as the file expects
+// of a line that holds one.
+std::string utf8_of(const std::u32string &text) {
+    std::string out;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The file's columns: source; toUnicode; its status; toAsciiN; its status;
+// toAsciiT; its status. A blank result is the column before it (toUnicode:
+// the source), a blank status that of the column before it (toUnicode: no
+// error).
+std::vector<conformance_line> read_conformance_file(std::string &error) {
+    const std::string path = test::ucd::data_path("idna/IdnaTestV2.txt");
+    std::vector<std::string> lines;
+    if (!test::ucd::read_lines(path, lines)) {
+        error = test::ucd::missing_file(path);
+        return {};
+    }
+    std::vector<conformance_line> out;
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string content = lines[number - 1].substr(0, lines[number - 1].find('#'));
+        if (test::ucd::trim(content).empty()) {
+            continue;
+        }
+        const std::vector<std::string> fields = test::ucd::split(content, ';');
+        if (fields.size() < 7) {
+            error = path + ":" + std::to_string(number) + ": fewer than 7 fields";
+            return {};
+        }
+        const auto blank = [&](std::size_t i) { return test::ucd::trim(fields[i]).empty(); };
+        const auto has_error = [&](std::size_t i) {
+            const std::string status = test::ucd::trim(fields[i]);
+            return !status.empty() && status != "[]";
+        };
+        conformance_line line;
+        line.number = number;
+        line.source = field_text(fields[0]);
+        line.to_unicode = {blank(1) ? line.source : field_text(fields[1]), has_error(2)};
+        line.to_ascii_n = {blank(3) ? line.to_unicode.result : field_text(fields[3]),
+                           blank(4) ? line.to_unicode.error : has_error(4)};
+        line.to_ascii_t = {blank(5) ? line.to_ascii_n.result : field_text(fields[5]),
+                           blank(6) ? line.to_ascii_n.error : has_error(6)};
+        out.push_back(line);
+    }
+    if (out.size() < 5000) {
+        error = path + ": too few lines";
+    }
+    return out;
+}
+
+const std::vector<conformance_line> &conformance_lines(std::string &error) {
+    static std::string read_error;
+    static const std::vector<conformance_line> lines = read_conformance_file(read_error);
+    error = read_error;
+    return lines;
+}
+
+// The faults of every line in one code page, the first few described.
+class fault_list {
+  public:
+    void add(const conformance_line &line, const char *what, const std::string &detail) {
+        if (count_++ < 20) {
+            text_ << "line " << line.number << " (" << utf8_of(line.source) << "), " << what << ": "
+                  << detail << "\n";
+        }
+    }
+    std::size_t count() const { return count_; }
+    std::string text() const { return text_.str(); }
+
+  private:
+    std::size_t count_ = 0;
+    std::ostringstream text_;
+};
+
+// One direction of a line in a code page: the conversion must fail where
+// the file records an error and else give the file's result (in the code
+// page from ACE; ACE is ASCII in all of them).
+void check(uint32_t code_page, test::convert_ex convert, uint32_t options,
+           const std::string &source, const expectation &expected, const std::string &result,
+           const conformance_line &line, const char *what, fault_list &faults) {
+    const test::ResultR got = test::run_ex(convert, code_page, options, source, 1024);
+    if (expected.error) {
+        if (got.error == IDNA_ERR_OK) {
+            faults.add(line, what, "succeeded with \"" + got.name + "\", the file has an error");
+        }
+    } else if (got.error != IDNA_ERR_OK) {
+        char text[IDNA_ERROR_TEXT_SIZE];
+        faults.add(line, what,
+                   std::string("failed: ") + IDNA_strerror_r(got.error, text, sizeof text));
+    } else if (got.name != result) {
+        faults.add(line, what, "gave \"" + got.name + "\", the file has \"" + result + "\"");
+    }
+}
+
+// Every line in the code page; the lines whose source, or a result that a
+// conversion must give, the code page cannot write are left out. Returns
+// the number of lines run.
+std::size_t run_lines(uint32_t code_page, fault_list &faults) {
+    std::string error;
+    const std::vector<conformance_line> &lines = conformance_lines(error);
+    std::size_t run = 0;
+    for (const conformance_line &line : lines) {
+        std::string source = utf8_of(line.source);
+        std::string unicode = utf8_of(line.to_unicode.result);
+        if (code_page != 65001 &&
+            (!test::in_code_page(code_page, source, source) ||
+             (!line.to_unicode.error && !test::in_code_page(code_page, unicode, unicode)))) {
+            continue;
+        }
+        ++run;
+        check(code_page, IDNA_convert_from_ACE_ex, IDNA_UTS46_DEFAULT, source, line.to_unicode,
+              unicode, line, "toUnicode", faults);
+        check(code_page, IDNA_convert_to_ACE_ex, IDNA_UTS46_DEFAULT, source, line.to_ascii_n,
+              utf8_of(line.to_ascii_n.result), line, "toAsciiN", faults);
+        check(code_page, IDNA_convert_to_ACE_ex, IDNA_UTS46_DEFAULT | IDNA_TRANSITIONAL, source,
+              line.to_ascii_t, utf8_of(line.to_ascii_t.result), line, "toAsciiT", faults);
+    }
+    return run;
+}
+
+TEST(Conformance, FileIsRead) {
+    std::string error;
+    const std::vector<conformance_line> &lines = conformance_lines(error);
+    ASSERT_TRUE(error.empty()) << error;
+    // The reader against a line of the file whose every column is given.
+    const auto sharp_s = std::find_if(lines.begin(), lines.end(), [](const conformance_line &line) {
+        return line.source == U"Faß.de";
+    });
+    ASSERT_NE(sharp_s, lines.end());
+    EXPECT_EQ(sharp_s->to_unicode.result, U"faß.de");
+    EXPECT_EQ(sharp_s->to_ascii_n.result, U"xn--fa-hia.de");
+    EXPECT_EQ(sharp_s->to_ascii_t.result, U"fass.de");
+    EXPECT_FALSE(sharp_s->to_unicode.error || sharp_s->to_ascii_n.error ||
+                 sharp_s->to_ascii_t.error);
+}
+
+TEST(Conformance, EveryLineInUtf8) {
+    std::string error;
+    const std::size_t total = conformance_lines(error).size();
+    ASSERT_TRUE(error.empty()) << error;
+    fault_list faults;
+    EXPECT_EQ(run_lines(65001, faults), total);
+    EXPECT_EQ(faults.count(), 0u) << faults.text();
+}
+
+// The code pages of the other tables, each with the lines it can write.
+// A code page that the system lacks is left out (Wine has them all).
+class ConformanceInCodePage : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(ConformanceInCodePage, EveryLineItCanWrite) {
+    std::string error;
+    conformance_lines(error);
+    ASSERT_TRUE(error.empty()) << error;
+    platform::codepage code_page{};
+    if (!platform::codepage_get(GetParam(), code_page)) {
+        GTEST_SKIP() << "code page " << GetParam() << " is not installed";
+    }
+    fault_list faults;
+    EXPECT_GT(run_lines(GetParam(), faults), 100u);
+    EXPECT_EQ(faults.count(), 0u) << faults.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ConformanceInCodePage,
+                         testing::Values(1252, 1250, 1251, 1253, 1255, 1256, 874, 932, 936, 949,
+                                         950));
+
+} // namespace

@@ -2,8 +2,9 @@
 // The conversions with options on arbitrary names, options and capacities.
 //
 // Input: a mode byte (bits 0-2: the code page; bits 3-6: the options, one
-// of the sets below), two bytes of capacity (little-endian, 13 bits), then
-// the name up to its first NUL.
+// of the sets below; bit 7: IDNA_IGNORE_INVALID_PUNYCODE too, with
+// IDNA_UTS46), two bytes of capacity (little-endian, 13 bits), then the
+// name up to its first NUL.
 //
 // Checked: nothing is written at or past the capacity, a failure leaves
 // the length untouched, and a success holds its NUL at the length. With
@@ -16,7 +17,9 @@
 // gives: the processed name. A result that fits ample room fits the
 // capacity exactly when it is shorter than the capacity. In UTF-8 and 1252
 // a soft hyphen in front, which sends the name past the shortcuts, changes
-// no result.
+// no result. (IDNA_UTS46_URL to ACE, the URL Standard's domain parser,
+// takes an ASCII name as it is, which from ACE may refuse, and a soft
+// hyphen makes it another name: neither holds for an ASCII name there.)
 //
 // IDNA_SAFE_DISPLAY: refused to ACE. From ACE no label's fault fails the
 // call. Where the call without it succeeds, each label of the result is
@@ -28,6 +31,7 @@
 
 #include "idna.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -200,7 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         ++fuzz::skipped_inputs;
         return 0;
     }
-    const uint32_t options = option_sets[(data[0] >> 3) & 15u];
+    uint32_t options = option_sets[(data[0] >> 3) & 15u];
+    if ((data[0] & 0x80u) != 0 && (options & IDNA_UTS46) != 0) {
+        options |= IDNA_IGNORE_INVALID_PUNYCODE;
+    }
     const uint32_t capacity = (data[1] | static_cast<uint32_t>(data[2]) << 8) & 0x1FFFu;
     const std::string_view rest(reinterpret_cast<const char *>(data + 3), size - 3);
     const std::string name(rest.substr(0, rest.find('\0')));
@@ -244,6 +251,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if ((options & IDNA_SAFE_DISPLAY) != 0) {
         FUZZ_CHECK(to.error == IDNA_ERR_BAD_OPTIONS && to_ample.error == IDNA_ERR_BAD_OPTIONS);
         check_safe_display(code_page, options, name, from_ample);
+        return 0;
+    }
+    const bool url_ascii =
+        (options & ~IDNA_EXACT) == IDNA_UTS46_URL &&
+        std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (url_ascii) {
         return 0;
     }
     // A soft hyphen in front, which the mapping ignores, takes the name the

@@ -7,6 +7,7 @@
 #include "exact_writer.h"
 #include "internal.h"
 #include "plain.h"
+#include "url.h"
 
 #include "unicode/uts46.h"
 
@@ -30,26 +31,33 @@ bool known_ascii(uint32_t number) {
                0;
 }
 
-constexpr uint32_t uts46_bits = IDNA_UTS46 | IDNA_TRANSITIONAL | IDNA_STD3_RULES |
-                                IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
-                                IDNA_VERIFY_DNS_LENGTH;
+// The bits of the processing's settings: the six after IDNA_UTS46, and
+// IDNA_IGNORE_INVALID_PUNYCODE.
+constexpr uint32_t low_setting_bits = 0x7E;
+static_assert(IDNA_TRANSITIONAL == 2 && IDNA_VERIFY_DNS_LENGTH == 0x40 &&
+              (IDNA_TRANSITIONAL | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI |
+               IDNA_CHECK_JOINERS | IDNA_VERIFY_DNS_LENGTH) == low_setting_bits);
+constexpr uint32_t uts46_bits = IDNA_UTS46 | low_setting_bits | IDNA_IGNORE_INVALID_PUNYCODE;
 
 enum class direction { to_ace, from_ace };
 
-// The settings of every combination of the bits after IDNA_UTS46, made
-// once.
-static_assert(IDNA_TRANSITIONAL == 2 && IDNA_VERIFY_DNS_LENGTH == 0x40 &&
-              (uts46_bits & ~IDNA_UTS46) == 0x7E);
+// The settings of every combination of those bits, made once.
+constexpr uint32_t settings_index(uint32_t options) {
+    return (options & low_setting_bits) >> 1 | ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0) << 6;
+}
 constexpr auto all_settings = [] {
-    std::array<idna::uts46::settings, 64> table{};
-    for (uint32_t bits = 0; bits < table.size(); ++bits) {
-        table[bits] = idna::uts46::settings_of(bits << 1);
+    std::array<idna::uts46::settings, 128> table{};
+    for (uint32_t index = 0; index < table.size(); ++index) {
+        table[index] = idna::uts46::settings_of((index & 63) << 1 |
+                                                (index >= 64 ? IDNA_IGNORE_INVALID_PUNYCODE : 0));
     }
     return table;
 }();
+static_assert(settings_index(IDNA_UTS46_DEFAULT | IDNA_IGNORE_INVALID_PUNYCODE) ==
+              (IDNA_UTS46_DEFAULT >> 1 | 64));
 
 const idna::uts46::settings &settings_for(uint32_t options) {
-    return all_settings[(options & uts46_bits) >> 1];
+    return all_settings[settings_index(options)];
 }
 
 // Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
@@ -148,11 +156,9 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     return writer.finish(length);
 }
 
-int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
-                uint32_t capacity, uint32_t *length, direction way) {
-    if (!valid_options(options, way)) {
-        return IDNA_ERR_BAD_OPTIONS;
-    }
+// A conversion whose options are valid.
+int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, char *out,
+                      uint32_t capacity, uint32_t *length, direction way) {
     if ((options & IDNA_UTS46) == 0) {
         // The re-entrant conversion. Its way to ACE is exact as it stands:
         // a byte that is no character of the code page fails it.
@@ -228,6 +234,66 @@ int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *ou
     }
     return convert_uts46(converter, settings, safe_display, name, !scan.high, out, capacity,
                          *length, way);
+}
+
+// The URL Standard's domain parser (idna/url.h): an ASCII name as it is in
+// lower case, any other through the processing, and then the checks of the
+// result. The length is set only on success.
+int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char *out,
+                    uint32_t capacity, uint32_t *length) {
+    platform::codepage converter;
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
+        return error;
+    }
+    const std::size_t size = std::strlen(name);
+    if (size > idna::uts46::max_input) {
+        return IDNA_ERR_NAME_TOO_LONG; // as for any name under IDNA_UTS46
+    }
+    const auto is_ascii = [](auto c) { return static_cast<uint32_t>(c) < 0x80; };
+    uint32_t result_length = 0;
+    int32_t error = IDNA_ERR_OK;
+    if (platform::codepage_is_ascii(converter)) {
+        error = std::all_of(name, name + size,
+                            [&](char c) { return is_ascii(static_cast<unsigned char>(c)); })
+                    ? idna::url::lower_ascii(name, size, out, capacity, result_length)
+                    : convert_valid(code_page, options, name, out, capacity, &result_length,
+                                    direction::to_ace);
+    } else {
+        // A code page whose bytes below 0x80 are not all ASCII: the name is
+        // ASCII where its code points are.
+        uint32_t taken[idna::uts46::max_input];
+        std::size_t count = 0;
+        if ((error = take_name(converter, name, size, taken, count)) != IDNA_ERR_OK) {
+            return error;
+        }
+        if (std::all_of(taken, taken + count, is_ascii)) {
+            char ascii[idna::uts46::max_input];
+            std::transform(taken, taken + count, ascii,
+                           [](uint32_t c) { return static_cast<char>(c); });
+            error = idna::url::lower_ascii(ascii, count, out, capacity, result_length);
+        } else {
+            error = convert_uts46(converter, settings_for(options), false, name, false, out,
+                                  capacity, result_length, direction::to_ace);
+        }
+    }
+    if (error == IDNA_ERR_OK) {
+        error = idna::url::check_domain(out, result_length);
+    }
+    if (error == IDNA_ERR_OK) {
+        *length = result_length;
+    }
+    return error;
+}
+
+int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
+                uint32_t capacity, uint32_t *length, direction way) {
+    if (!valid_options(options, way)) {
+        return IDNA_ERR_BAD_OPTIONS;
+    }
+    if (way == direction::to_ace && idna::url::is_domain_parser(options)) {
+        return convert_url(code_page, options, name, out, capacity, length);
+    }
+    return convert_valid(code_page, options, name, out, capacity, length, way);
 }
 
 } // namespace

@@ -221,7 +221,8 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * legacy conversions keep the replacement.
  *
  * IDNA_UTS46 applies Unicode's IDNA Compatibility Processing (UTS #46,
- * Unicode 15.0.0): to ACE is its ToASCII, from ACE its ToUnicode. The name
+ * Unicode 17.0.0; IDNA_unicode_version tells): to ACE is its ToASCII, from
+ * ACE its ToUnicode. The name
  * is taken from the code page as a whole, mapped (IdnaMappingTable.txt),
  * normalised to NFC, cut into labels at U+002E (to which the ideographic
  * and fullwidth full stops map), every "xn--" label (in any case) decoded
@@ -234,9 +235,36 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * IDNA_UTS46_MAX_INPUT bytes whose mapping takes up to
  * IDNA_UTS46_MAX_MAPPED code points are processed, longer ones refused
  * with IDNA_ERR_NAME_TOO_LONG; only capacity bounds the result. The check
- * bits are valid only with IDNA_UTS46. IDNA_UTS46_DEFAULT is UTS #46's
- * conformance setting, IDNA_UTS46_URL the URL Standard's "domain to ASCII"
- * when it is not strict.
+ * bits are valid only with IDNA_UTS46; IDNA_UTS46 alone turns every check
+ * off. IDNA_UTS46_DEFAULT is UTS #46's conformance setting, the one to
+ * use for host names.
+ *
+ * Since UTS #46 of Unicode 16.0, IDNA_STD3_RULES checks only the ASCII
+ * characters of the mapped and normalised name (a-z, 0-9 and the hyphen
+ * pass): U+2260 is valid, U+2474, which maps to "(1)", is not; and
+ * IDNA_VERIFY_DNS_LENGTH refuses a final dot (an empty root label) on the
+ * way to ACE, which it kept before. IDNA_IGNORE_INVALID_PUNYCODE keeps an
+ * "xn--" label whose Punycode does not decode as it is, without a fault
+ * (the validity criteria, which refuse any ACE label, are not applied to
+ * it); an empty one, or one with a character beyond ASCII, is still
+ * refused.
+ *
+ * IDNA_UTS46_URL is the URL Standard's domain parser when it is not
+ * strict: these exact bits (with IDNA_EXACT beside them or not) give, on
+ * the way to ACE, a name of ASCII characters alone back in lower case as
+ * it is, whatever ToASCII says of its "xn--" labels (the web has such
+ * names: xn--8i7caa decodes to fullwidth letters, which UTS #46 maps),
+ * and any other name through ToASCII with CheckBidi and CheckJoiners; the
+ * result then fails with IDNA_ERR_EMPTY_LABEL when it is empty, and with
+ * IDNA_ERR_DISALLOWED when it holds a forbidden domain code point (space
+ * # % / : < > ? @ [ \ ] ^ | and the controls). From ACE they are the
+ * standard's "domain to Unicode", which gives the name back as it came
+ * where it finds a fault: this call fails with that fault instead, and
+ * the caller may show the name as it came. To have the "xn--" labels of
+ * an ASCII name validated too, add IDNA_IGNORE_INVALID_PUNYCODE (which
+ * changes nothing for a name that decodes) or use other check bits, such
+ * as IDNA_UTS46 | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |
+ * IDNA_VERIFY_DNS_LENGTH.
  *
  * IDNA_SAFE_DISPLAY, from ACE only and only with IDNA_UTS46 (else
  * IDNA_ERR_BAD_OPTIONS, to ACE too): the name as it may be shown to a
@@ -288,7 +316,9 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *   IDNA_ERR_CONTROL_CHARACTER  a C0 or C1 control character or DEL, in the
  *                               name or in a decoded label
  *   IDNA_ERR_DISALLOWED         a disallowed character, also by the STD3
- *                               rules with IDNA_STD3_RULES
+ *                               rules with IDNA_STD3_RULES; (IDNA_UTS46_URL,
+ *                               to ACE) a forbidden domain code point in
+ *                               the result
  *   IDNA_ERR_INVALID_ACE        an "xn--" label that is not the valid
  *                               Punycode of a valid, non-ASCII label in
  *                               NFC, or with nothing after the prefix
@@ -300,22 +330,25 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *   IDNA_ERR_BIDI               (IDNA_CHECK_BIDI) a label breaks a rule of
  *                               RFC 5893 section 2 in a bidi domain name
  *   IDNA_ERR_EMPTY_LABEL        (IDNA_VERIFY_DNS_LENGTH) an empty label
- *                               other than a final root label
+ *                               other than a final root label, and to
+ *                               ACE that one too; (IDNA_UTS46_URL, to
+ *                               ACE) an empty result
  *   IDNA_ERR_DNS_LENGTH         (IDNA_VERIFY_DNS_LENGTH, to ACE) a label of
  *                               more than 63 bytes or a name of more than
- *                               253, a final dot not counted
+ *                               253
  *   IDNA_ERR_NO_ROOM            the result does not fit in capacity bytes
  * and without IDNA_UTS46 the codes of the re-entrant conversions.
  */
-#define IDNA_UTS46 0x0001u             /* UTS #46 processing: map, normalise, validate */
-#define IDNA_TRANSITIONAL 0x0002u      /* Transitional_Processing: map the deviations too */
-#define IDNA_STD3_RULES 0x0004u        /* UseSTD3ASCIIRules */
-#define IDNA_CHECK_HYPHENS 0x0008u     /* CheckHyphens */
-#define IDNA_CHECK_BIDI 0x0010u        /* CheckBidi */
-#define IDNA_CHECK_JOINERS 0x0020u     /* CheckJoiners */
-#define IDNA_VERIFY_DNS_LENGTH 0x0040u /* VerifyDnsLength */
-#define IDNA_EXACT 0x0080u             /* no replacement character: fail instead */
-#define IDNA_SAFE_DISPLAY 0x0100u      /* from ACE: unsafe labels kept in ACE form */
+#define IDNA_UTS46 0x0001u                   /* UTS #46 processing: map, normalise, validate */
+#define IDNA_TRANSITIONAL 0x0002u            /* Transitional_Processing: map the deviations too */
+#define IDNA_STD3_RULES 0x0004u              /* UseSTD3ASCIIRules */
+#define IDNA_CHECK_HYPHENS 0x0008u           /* CheckHyphens */
+#define IDNA_CHECK_BIDI 0x0010u              /* CheckBidi */
+#define IDNA_CHECK_JOINERS 0x0020u           /* CheckJoiners */
+#define IDNA_VERIFY_DNS_LENGTH 0x0040u       /* VerifyDnsLength */
+#define IDNA_EXACT 0x0080u                   /* no replacement character: fail instead */
+#define IDNA_SAFE_DISPLAY 0x0100u            /* from ACE: unsafe labels kept in ACE form */
+#define IDNA_IGNORE_INVALID_PUNYCODE 0x0200u /* IgnoreInvalidPunycode */
 #define IDNA_UTS46_DEFAULT                                                                         \
     (IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |    \
      IDNA_VERIFY_DNS_LENGTH)
@@ -424,6 +457,11 @@ IDNA_API int IDNA_getnameinfo(const struct sockaddr *address, int address_length
  * IDNA_VERSION_NUMBER and IDNA_VERSION_STRING give it for the header. */
 IDNA_API uint32_t IDNA_version_number(void);
 IDNA_API const char *IDNA_version(void);
+
+/* The version of Unicode whose data the library's tables (UTS #46's
+ * mapping, NFC, the bidi, joiner and script properties) come from, as
+ * "17.0.0"; never null, a constant text of the library's. */
+IDNA_API const char *IDNA_unicode_version(void);
 
 #ifdef __cplusplus
 }

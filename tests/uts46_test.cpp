@@ -25,6 +25,7 @@ constexpr uint32_t standard = IDNA_UTS46_DEFAULT;
 constexpr uint32_t url = IDNA_UTS46_URL;
 constexpr uint32_t bare = IDNA_UTS46; // nontransitional, no STD3 rules, no checks
 constexpr uint32_t transitional = IDNA_UTS46_DEFAULT | IDNA_TRANSITIONAL;
+constexpr uint32_t ignore_punycode = IDNA_UTS46_DEFAULT | IDNA_IGNORE_INVALID_PUNYCODE;
 
 constexpr int32_t ok = IDNA_ERR_OK;
 
@@ -116,6 +117,11 @@ TEST(Uts46, EachMappingStatus) {
          "google.example"},
         {"\u2121.example", standard, ok, "tel.example", ok, "tel.example"},
         {"EXAMPLE.COM", standard, ok, "example.com", ok, "example.com"},
+        // mapped since Unicode 16.0: Georgian capitals, U+1E9E to U+00DF (a
+        // deviation, which transitional processing maps to "ss")
+        {"\u10a0.example", standard, ok, "xn--rkj.example", ok, "\u2d00.example"},
+        {"FA\u1e9e.de", standard, ok, "xn--fa-hia.de", ok, "fa\u00df.de"},
+        {"FA\u1e9e.de", transitional, ok, "fass.de", ok, "fass.de"},
         // ignored
         {"ab\u00adcd.example", standard, ok, "abcd.example", ok, "abcd.example"},
         // deviation: kept, or mapped in transitional processing
@@ -127,14 +133,17 @@ TEST(Uts46, EachMappingStatus) {
         {"a\ue000.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
         {"a\uffff.example", bare, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
         {"\u2488.example", bare, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
-        // disallowed_STD3_valid and disallowed_STD3_mapped: errors with the
-        // STD3 rules, valid or mapped without them
+        // the STD3 rules: ASCII but for a-z, 0-9 and the hyphen in the mapped
+        // and normalised name is an error with them, valid without them
         {"a_b.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
         {"a_b.example", url, ok, "a_b.example", ok, "a_b.example"},
-        {"A B.example", url, ok, "a b.example", ok, "a b.example"},
+        {"A B.example", bare, ok, "a b.example", ok, "a b.example"},
         {"\u2474.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
         {"\u2474.example", url, ok, "(1).example", ok, "(1).example"},
-        {"a\u00a0b.example", url, ok, "a b.example", ok, "a b.example"},
+        {"a\u00a0b.example", bare, ok, "a b.example", ok, "a b.example"},
+        {"\u2260.example", standard, ok, "xn--1ch.example", ok, "\u2260.example"},
+        {"=\u0338.example", standard, ok, "xn--1ch.example", ok, "\u2260.example"},
+        {"=\u0301.example", standard, IDNA_ERR_DISALLOWED, "", IDNA_ERR_DISALLOWED, ""},
         // control characters are refused in every mode
         {"a\x01"
          "b.example",
@@ -181,6 +190,45 @@ TEST(Uts46, AceLabels) {
         // a decoded label that holds a control character
         {"xn--xy-lca.example", bare, IDNA_ERR_CONTROL_CHARACTER, "", IDNA_ERR_CONTROL_CHARACTER,
          ""},
+        // IgnoreInvalidPunycode keeps a label that does not decode as it
+        // is, but not an empty one, one beyond ASCII, or one that decodes to
+        // a label that is not valid (ASCII alone, here)
+        {"XN--0.example", ignore_punycode, ok, "xn--0.example", ok, "xn--0.example"},
+        {"xn--ab-.example", ignore_punycode, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"b\u00fccher.xn--99999999999", ignore_punycode, ok, "xn--bcher-kva.xn--99999999999", ok,
+         "b\u00fccher.xn--99999999999"},
+        {"xn--.example", ignore_punycode, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--a-\u00e4.example", ignore_punycode, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE,
+         ""},
+        {"xn--bcher-.example", ignore_punycode, IDNA_ERR_INVALID_ACE, "", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--bcher-kva.example", ignore_punycode, ok, "xn--bcher-kva.example", ok,
+         "b\u00fccher.example"},
+    });
+}
+
+// IDNA_UTS46_URL to ACE is the URL Standard's domain parser: an ASCII name
+// stands in lower case whatever its ACE labels are, any other is processed;
+// an empty result or a forbidden domain code point fails. From ACE it is
+// ToUnicode with its bits.
+TEST(Uts46, UrlDomainParser) {
+    run_table({
+        {"XN--8I7CAA.Example", url, ok, "xn--8i7caa.example", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--ab-.example", url, ok, "xn--ab-.example", IDNA_ERR_INVALID_ACE, ""},
+        {"xn--8i7caa.example", url | IDNA_IGNORE_INVALID_PUNYCODE, IDNA_ERR_INVALID_ACE, "",
+         IDNA_ERR_INVALID_ACE, ""},
+        {"-A_B-.example", url, ok, "-a_b-.example", ok, "-a_b-.example"},
+        {"", url, IDNA_ERR_EMPTY_LABEL, "", ok, ""},
+        {"A B.example", url, IDNA_ERR_DISALLOWED, "", ok, "a b.example"},
+        {"a%b.example", url, IDNA_ERR_DISALLOWED, "", ok, "a%b.example"},
+        {"a\u00a0b.example", url, IDNA_ERR_DISALLOWED, "", ok, "a b.example"},
+        {"a\uff20b.example", url, IDNA_ERR_DISALLOWED, "", ok, "a@b.example"},
+        {"fran\u00e7ais.\u4e2d@\u56fd", url, IDNA_ERR_DISALLOWED, "", ok,
+         "fran\u00e7ais.\u4e2d@\u56fd"},
+        {"B\u00dcCHER.example.", url, ok, "xn--bcher-kva.example.", ok, "b\u00fccher.example."},
+        {"\u3002", url, ok, ".", ok, "."},
+        {"a\x7f"
+         "b.example",
+         url, IDNA_ERR_CONTROL_CHARACTER, "", IDNA_ERR_CONTROL_CHARACTER, ""},
     });
 }
 
@@ -296,7 +344,7 @@ TEST(Uts46, EmptyLabelsAndTheFinalDot) {
         // without VerifyDnsLength empty labels pass
         {"a..b", url, ok, "a..b", ok, "a..b"},
         {"\u3002", url, ok, ".", ok, "."},
-        {"", url, ok, "", ok, ""},
+        {"", bare, ok, "", ok, ""},
     });
 }
 

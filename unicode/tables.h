@@ -45,6 +45,9 @@ inline constexpr unsigned norm_compositions_count_bits = 5;
 inline constexpr unsigned composition_composite_bits = 21;
 inline constexpr unsigned composition_second_bits = 11;
 
+// The version of Unicode that the tables come from.
+inline constexpr char unicode_version[] = "17.0.0";
+
 // The longest full canonical decomposition (Hangul syllables have 3 at most).
 inline constexpr unsigned max_decomposition = 4;
 

@@ -443,6 +443,14 @@ bool decode_punycode(std::span<const Char> label, uint32_t *decoded, uint32_t &c
            punycode_decode(count, digits, &count, decoded, nullptr) == PUNYCODE_SUCCESS;
 }
 
+// The Punycode of an ACE label that IgnoreInvalidPunycode keeps when it
+// does not decode: not empty (an empty label is a fault whatever the
+// setting) and ASCII (a label with another character is one too).
+template <typename Char> bool is_undecodable_ascii(std::span<const Char> punycode) {
+    return !punycode.empty() &&
+           std::all_of(punycode.begin(), punycode.end(), [](Char c) { return code_of(c) < 0x80; });
+}
+
 // Step 4 for a label in ACE form, decoded: checked as nontransitional
 // processing checks it, and written into out only when it passes (so out
 // may be where the label itself lies). marks tells whether it may start
@@ -594,6 +602,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             int32_t error = IDNA_ERR_OK;
             bool marks = !facts.plain;
             bool joiners = facts.joiner;
+            bool unchecked = false;
             empty |= size == 0 && !(last && result.labels != 0);
             // The label as it is, moved to where it goes (never
             // after where it lies) or widened from its bytes.
@@ -615,15 +624,21 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     code_points = resumed.ready;
                 } else if (uint32_t count = 0; decode_punycode(label, decoded, count)) {
                     code_points = {decoded, count};
+                } else if (settings.ignore_invalid_punycode &&
+                           is_undecodable_ascii(label.subspan(ace_prefix.size()))) {
+                    // IgnoreInvalidPunycode: the label stays as it is. The
+                    // validity criteria would refuse any ACE label, so they
+                    // are not applied to it.
+                    unchecked = true;
                 } else {
                     error = IDNA_ERR_INVALID_ACE;
                 }
-                if (error == IDNA_ERR_OK) {
+                if (error == IDNA_ERR_OK && !unchecked) {
                     error =
                         check_ace_label(code_points, settings, at, marks, joiners, right_to_left);
                     size = code_points.size();
                 }
-                if (error != IDNA_ERR_OK) {
+                if (error != IDNA_ERR_OK || unchecked) {
                     keep();
                     size = label.size();
                 }
@@ -636,7 +651,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     error = IDNA_ERR_DISALLOWED;
                 }
             }
-            if (error == IDNA_ERR_OK) {
+            if (error == IDNA_ERR_OK && !unchecked) {
                 error = check_label({at, size}, settings, marks, joiners);
             }
             result.errors[result.labels++] = static_cast<uint8_t>(error);

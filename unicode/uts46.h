@@ -26,6 +26,7 @@ struct settings {
     bool check_bidi = false;
     bool check_joiners = false;
     bool verify_dns_length = false;
+    bool ignore_invalid_punycode = false; // IgnoreInvalidPunycode
 };
 
 // The settings of IDNA_UTS46 and its check bits.
@@ -37,6 +38,7 @@ constexpr settings settings_of(uint32_t options) {
     settings.check_bidi = (options & IDNA_CHECK_BIDI) != 0;
     settings.check_joiners = (options & IDNA_CHECK_JOINERS) != 0;
     settings.verify_dns_length = (options & IDNA_VERIFY_DNS_LENGTH) != 0;
+    settings.ignore_invalid_punycode = (options & IDNA_IGNORE_INVALID_PUNYCODE) != 0;
     return settings;
 }
 

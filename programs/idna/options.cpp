@@ -87,7 +87,7 @@ unsigned jobs_of(const char *value) {
 }
 
 [[noreturn]] void version() {
-    std::printf("idna %s\n", IDNA_VERSION_STRING);
+    std::printf("idna %s (Unicode %s)\n", IDNA_VERSION_STRING, IDNA_unicode_version());
     std::exit(std::fflush(stdout) == 0 ? 0 : 2);
 }
 

@@ -646,6 +646,9 @@ namespace idna::unicode::tables {{
 
 // The bit fields of the packed entries, from bit 0 up.
 {fields("idna_", IDNA_FIELDS)}{fields("norm_", NORM_FIELDS)}{fields("composition_", COMPOSITION_FIELDS)}
+// The version of Unicode that the tables come from.
+inline constexpr char unicode_version[] = "{UNICODE_VERSION}";
+
 // The longest full canonical decomposition (Hangul syllables have 3 at most).
 inline constexpr unsigned max_decomposition = {max(longest, 3)};
 

@@ -452,8 +452,8 @@ CASES += [
     # ---- options: help, version, unknown options, bad and refused code pages
     idna(["-h"], 1252, idna_usage(1252)),
     idna(["--help", "-x"], 1251, idna_usage(1251)),
-    idna(["-V"], 1252, "idna 1.2.0\n"),
-    idna(["--version"], 932, "idna 1.2.0\n"),
+    idna(["-V"], 1252, "idna 1.3.0 (Unicode 17.0.0)\n"),
+    idna(["--version"], 932, "idna 1.3.0 (Unicode 17.0.0)\n"),
     idna_refused((["-x", "plain"], "unknown option `-x'")),
     idna_refused((["-ax"], "unknown option `-x'")),
     idna_refused((["--ace", "plain"], "unknown option `--ace'"), 1251),

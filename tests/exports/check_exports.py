@@ -96,7 +96,7 @@ def main():
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--soname", help="the SONAME an ELF library must carry")
     parser.add_argument("--version-node",
-                        help="the version node every export of an ELF library must carry")
+                        help="the version node of the major version, which every export of an ELF library must carry or inherit")
     options = parser.parse_args()
 
     public = set().union(*(public_names(h) for h in options.header))
@@ -112,11 +112,16 @@ def main():
         versions, nodes = exported_elf(options.nm, options.shared)
         exported = set(versions)
         if options.version_node:
-            if nodes != {options.version_node}:
+            # The node of the major version, and those of the minor versions
+            # that added exports (IDNA_1.3), which inherit it.
+            def of_major(node):
+                return node is not None and re.fullmatch(
+                    re.escape(options.version_node) + r"(\.[0-9]+)?", node) is not None
+            if options.version_node not in nodes or not all(map(of_major, nodes)):
                 faults.append(f"version nodes {' '.join(sorted(nodes)) or 'none'}, "
-                              f"expected {options.version_node}")
+                              f"expected {options.version_node} and its minor versions")
             unversioned = sorted(name for name, version in versions.items()
-                                 if version != options.version_node)
+                                 if not of_major(version))
             if unversioned:
                 faults.append(f"exported outside {options.version_node}: " + " ".join(
                     f"{name}@{versions[name] or '(none)'}" for name in unversioned))

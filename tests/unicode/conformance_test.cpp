@@ -224,13 +224,17 @@ TEST(Conformance, EveryLineInUtf8) {
     std::string error;
     const std::size_t total = conformance_lines(error).size();
     ASSERT_TRUE(error.empty()) << error;
+    platform::codepage utf8{};
+    if (!platform::codepage_get(65001, utf8)) {
+        GTEST_SKIP() << "the system has no code page 65001 (Wine 8 lists none)";
+    }
     fault_list faults;
     EXPECT_EQ(run_lines(65001, faults), total);
     EXPECT_EQ(faults.count(), 0u) << faults.text();
 }
 
 // The code pages of the other tables, each with the lines it can write.
-// A code page that the system lacks is left out (Wine has them all).
+// A code page that the system lacks is left out.
 class ConformanceInCodePage : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(ConformanceInCodePage, EveryLineItCanWrite) {
@@ -242,7 +246,9 @@ TEST_P(ConformanceInCodePage, EveryLineItCanWrite) {
         GTEST_SKIP() << "code page " << GetParam() << " is not installed";
     }
     fault_list faults;
-    EXPECT_GT(run_lines(GetParam(), faults), 100u);
+    const std::size_t run = run_lines(GetParam(), faults);
+    RecordProperty("lines", static_cast<int>(run));
+    EXPECT_GT(run, 1000u);
     EXPECT_EQ(faults.count(), 0u) << faults.text();
 }
 

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The URL Standard's domain parser, when it is not strict: what
+// IDNA_UTS46_URL gives on the way to ACE. An ASCII name stands as it is,
+// in lower case, whatever UTS #46's ToASCII says of its "xn--" labels, as
+// the web has it; any other name goes through ToASCII with the bits of
+// IDNA_UTS46_URL. The result must not be empty and must hold no forbidden
+// domain code point.
+#pragma once
+
+#include "idna.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace idna::url {
+
+// Exactly the bits of IDNA_UTS46_URL, IDNA_EXACT beside them or not.
+constexpr bool is_domain_parser(uint32_t options) {
+    return (options & ~IDNA_EXACT) == IDNA_UTS46_URL;
+}
+
+// The forbidden domain code points of ASCII: the C0 controls, space, # % /
+// : < > ? @ [ \ ] ^ | and DEL.
+constexpr auto forbidden = [] {
+    std::array<bool, 128> table{};
+    for (unsigned c = 0; c < 0x20; ++c) {
+        table[c] = true;
+    }
+    for (const char c : std::string_view(" #%/:<>?@[\\]^|\x7F")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+// The domain parser's checks of a result of ToASCII (which is ASCII):
+// IDNA_ERR_EMPTY_LABEL for an empty one, IDNA_ERR_DISALLOWED for one with
+// a forbidden domain code point.
+inline int32_t check_domain(const char *ascii, uint32_t length) {
+    if (length == 0) {
+        return IDNA_ERR_EMPTY_LABEL;
+    }
+    for (uint32_t i = 0; i < length; ++i) {
+        if (forbidden[static_cast<unsigned char>(ascii[i]) & 0x7F]) {
+            return IDNA_ERR_DISALLOWED;
+        }
+    }
+    return IDNA_ERR_OK;
+}
+
+// An ASCII name (size bytes, or code points given as bytes) in lower case
+// into out (capacity bytes), NUL-terminated, the length without the NUL in
+// length. name may be out itself. A control character fails it, as it
+// fails every conversion; IDNA_ERR_NO_ROOM where it does not fit.
+inline int32_t lower_ascii(const char *name, std::size_t size, char *out, uint32_t capacity,
+                           uint32_t &length) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) {
+            return IDNA_ERR_CONTROL_CHARACTER;
+        }
+    }
+    if (size >= capacity) {
+        return IDNA_ERR_NO_ROOM;
+    }
+    for (std::size_t i = 0; i <= size; ++i) {
+        const char c = i < size ? name[i] : '\0';
+        out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+    }
+    length = static_cast<uint32_t>(size);
+    return IDNA_ERR_OK;
+}
+
+} // namespace idna::url

@@ -43,7 +43,8 @@ enum class direction { to_ace, from_ace };
 
 // The settings of every combination of those bits, made once.
 constexpr uint32_t settings_index(uint32_t options) {
-    return (options & low_setting_bits) >> 1 | ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0) << 6;
+    return (options & low_setting_bits) >> 1 |
+           ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0 ? 64u : 0u);
 }
 constexpr auto all_settings = [] {
     std::array<idna::uts46::settings, 128> table{};
@@ -237,8 +238,9 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
 }
 
 // The URL Standard's domain parser (idna/url.h): an ASCII name as it is in
-// lower case, any other through the processing, and then the checks of the
-// result. The length is set only on success.
+// lower case, any other through the processing, each with the checks of
+// the result, made before it is written so that room decides only whether
+// it fits. The length is set only on success.
 int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char *out,
                     uint32_t capacity, uint32_t *length) {
     platform::codepage converter;
@@ -249,35 +251,34 @@ int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char
     if (size > idna::uts46::max_input) {
         return IDNA_ERR_NAME_TOO_LONG; // as for any name under IDNA_UTS46
     }
-    const auto is_ascii = [](auto c) { return static_cast<uint32_t>(c) < 0x80; };
     uint32_t result_length = 0;
     int32_t error = IDNA_ERR_OK;
-    if (platform::codepage_is_ascii(converter)) {
-        error = std::all_of(name, name + size,
-                            [&](char c) { return is_ascii(static_cast<unsigned char>(c)); })
-                    ? idna::url::lower_ascii(name, size, out, capacity, result_length)
-                    : convert_valid(code_page, options, name, out, capacity, &result_length,
-                                    direction::to_ace);
+    if (platform::codepage_is_ascii(converter) &&
+        std::all_of(name, name + size, [](char c) { return (c & 0x80) == 0; })) {
+        error = idna::url::ascii_domain(name, size, out, capacity, result_length);
     } else {
-        // A code page whose bytes below 0x80 are not all ASCII: the name is
-        // ASCII where its code points are.
+        // The code points, which are ASCII alone also where some bytes are
+        // not (a code page whose bytes below 0x80 are not all ASCII).
         uint32_t taken[idna::uts46::max_input];
         std::size_t count = 0;
         if ((error = take_name(converter, name, size, taken, count)) != IDNA_ERR_OK) {
             return error;
         }
-        if (std::all_of(taken, taken + count, is_ascii)) {
+        if (std::all_of(taken, taken + count, [](uint32_t c) { return c < 0x80; })) {
             char ascii[idna::uts46::max_input];
             std::transform(taken, taken + count, ascii,
                            [](uint32_t c) { return static_cast<char>(c); });
-            error = idna::url::lower_ascii(ascii, count, out, capacity, result_length);
+            error = idna::url::ascii_domain(ascii, count, out, capacity, result_length);
         } else {
-            error = convert_uts46(converter, settings_for(options), false, name, false, out,
-                                  capacity, result_length, direction::to_ace);
+            const idna::uts46::settings &settings = settings_for(options);
+            idna::uts46::processed processed;
+            if ((error = idna::uts46::process({taken, count}, settings, processed)) ==
+                    IDNA_ERR_OK &&
+                (error = idna::url::check_domain(processed.text, processed.size)) == IDNA_ERR_OK) {
+                error = idna::uts46::to_ascii(processed.code_points(), settings, out, capacity,
+                                              result_length);
+            }
         }
-    }
-    if (error == IDNA_ERR_OK) {
-        error = idna::url::check_domain(out, result_length);
     }
     if (error == IDNA_ERR_OK) {
         *length = result_length;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace idna::url {
 
@@ -34,32 +35,38 @@ constexpr auto forbidden = [] {
     return table;
 }();
 
-// The domain parser's checks of a result of ToASCII (which is ASCII):
-// IDNA_ERR_EMPTY_LABEL for an empty one, IDNA_ERR_DISALLOWED for one with
-// a forbidden domain code point.
-inline int32_t check_domain(const char *ascii, uint32_t length) {
-    if (length == 0) {
+// The domain parser's checks of a result, made on what ToASCII writes it
+// from (the processed name, whose ASCII characters the result keeps, or
+// the ASCII name itself): IDNA_ERR_EMPTY_LABEL for an empty one,
+// IDNA_ERR_DISALLOWED for one with a forbidden domain code point.
+template <typename Code> int32_t check_domain(const Code *text, std::size_t size) {
+    if (size == 0) {
         return IDNA_ERR_EMPTY_LABEL;
     }
-    for (uint32_t i = 0; i < length; ++i) {
-        if (forbidden[static_cast<unsigned char>(ascii[i]) & 0x7F]) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Code>>(text[i]));
+        if (c < 0x80 && forbidden[c]) {
             return IDNA_ERR_DISALLOWED;
         }
     }
     return IDNA_ERR_OK;
 }
 
-// An ASCII name (size bytes, or code points given as bytes) in lower case
-// into out (capacity bytes), NUL-terminated, the length without the NUL in
-// length. name may be out itself. A control character fails it, as it
-// fails every conversion; IDNA_ERR_NO_ROOM where it does not fit.
-inline int32_t lower_ascii(const char *name, std::size_t size, char *out, uint32_t capacity,
-                           uint32_t &length) {
+// The domain parser on an ASCII name (size bytes): in lower case into out
+// (capacity bytes), NUL-terminated, the length without the NUL in length.
+// name may be out itself. A control character fails it, as it fails every
+// conversion, then the checks of the result, then the room
+// (IDNA_ERR_NO_ROOM).
+inline int32_t ascii_domain(const char *name, std::size_t size, char *out, uint32_t capacity,
+                            uint32_t &length) {
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F) {
             return IDNA_ERR_CONTROL_CHARACTER;
         }
+    }
+    if (const int32_t error = check_domain(name, size)) {
+        return error;
     }
     if (size >= capacity) {
         return IDNA_ERR_NO_ROOM;

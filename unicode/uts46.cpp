@@ -868,6 +868,12 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     // With VerifyDnsLength every label is measured, room or not, so that a
     // name too long for the DNS is told from a buffer too small.
     const bool measure = settings.verify_dns_length;
+    // A final root label too is an empty label for VerifyDnsLength (its
+    // length is 0, not 1 to 63), found, as the others are, before the
+    // lengths.
+    if (measure && name.size() > 1 && name.back() == full_stop) {
+        return IDNA_ERR_EMPTY_LABEL;
+    }
     bool no_room = false;
     std::size_t written = 0;
     std::size_t name_length = 0; // the labels and the dots between them
@@ -927,9 +933,6 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
             }
         }
         name_length += size;
-        if (measure && last && size == 0 && label != name.data()) {
-            return IDNA_ERR_EMPTY_LABEL; // a final root label: its length is 0, not 1 to 63
-        }
         if (!last) {
             name_length += 1;
             no_room = no_room || written == capacity;

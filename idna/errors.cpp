@@ -70,11 +70,19 @@ const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size) {
         variable_text(code, platform::last_error(), text, sizeof text);
         words = text;
     }
-    const std::size_t length = std::strlen(words);
+    // The system's texts end with a line end (and on Windows a space may
+    // come before it); these words end where the text does, as every
+    // other text of the library.
+    std::size_t length = std::strlen(words);
+    while (length > 0 &&
+           (words[length - 1] == '\n' || words[length - 1] == '\r' || words[length - 1] == ' ')) {
+        --length;
+    }
     if (length >= size) {
         buffer[0] = '\0';
         return buffer;
     }
-    std::memcpy(buffer, words, length + 1);
+    std::memcpy(buffer, words, length);
+    buffer[length] = '\0';
     return buffer;
 }

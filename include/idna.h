@@ -340,9 +340,10 @@ IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, 
  * give "Unknown" and the number. For IDNA_ERR_SYSTEM the words are the
  * system's text for the calling thread's last system error, as a failed
  * re-entrant conversion in this thread left it (ask before other system
- * calls replace it; the call itself leaves it as it was). A text longer
- * than size - 1 bytes is not cut: buffer then holds the empty string (and
- * nothing is written when size is 0). */
+ * calls replace it; the call itself leaves it as it was), without the line
+ * end that the system's texts end with: no text of IDNA_strerror_r ends
+ * with one. A text longer than size - 1 bytes is not cut: buffer then holds
+ * the empty string (and nothing is written when size is 0). */
 IDNA_API const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size);
 
 /* ---- Lookups of both address families --------------------------------

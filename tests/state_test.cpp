@@ -127,11 +127,21 @@ TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
     uint32_t length = 0;
     ASSERT_EQ(IDNA_convert_to_ACE_r(932, "a\x82", out, sizeof out, &length), IDNA_ERR_SYSTEM);
     const uint32_t error = platform::last_error();
-    char expected[IDNA_ERROR_TEXT_SIZE];
-    ASSERT_NE(platform::error_text(error, expected, sizeof expected), 0u);
+    char system_text[IDNA_ERROR_TEXT_SIZE];
+    ASSERT_NE(platform::error_text(error, system_text, sizeof system_text), 0u);
+    // The system's text without the line end it ends with, which
+    // IDNA_strerror keeps.
+    std::string expected = system_text;
+    ASSERT_EQ(expected.back(), '\n');
+    expected.erase(expected.find_last_not_of("\r\n ") + 1);
+    ASSERT_FALSE(expected.empty());
 
     char text[IDNA_ERROR_TEXT_SIZE];
-    EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, text, sizeof text), expected);
+    EXPECT_EQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, text, sizeof text), expected);
+    // Room for the words without the line end is enough.
+    std::string exact(expected.size() + 1, 'x');
+    EXPECT_EQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, exact.data(), static_cast<uint32_t>(exact.size())),
+              expected);
     // Asking, even into too small a buffer, leaves the error as it was.
     char small[2];
     EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, small, sizeof small), "");

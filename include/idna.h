@@ -346,6 +346,12 @@ IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, 
  * the empty string (and nothing is written when size is 0). */
 IDNA_API const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size);
 
+/* The name of an error code's constant, "IDNA_ERR_BIDI" for IDNA_ERR_BIDI:
+ * constant text, safe in any thread at any time. Null for a number that is
+ * no idna_error (IDNA_ERR_END, the lookups' error numbers, any other). Since
+ * 1.3.0. */
+IDNA_API const char *IDNA_err_name(int32_t code);
+
 /* ---- Lookups of both address families --------------------------------
  *
  * The system's getaddrinfo and getnameinfo (Winsock 2's on Windows, the C

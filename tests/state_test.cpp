@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -154,6 +155,26 @@ TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
         other = IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words);
     }).join();
     EXPECT_NE(other, expected);
+}
+
+TEST(ErrName, TheConstantsOwnNames) {
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_OK), "IDNA_ERR_OK");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_SYSTEM), "IDNA_ERR_SYSTEM");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_CONTROL_CHARACTER), "IDNA_ERR_CONTROL_CHARACTER");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_BIDI), "IDNA_ERR_BIDI");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_END - 1), "IDNA_ERR_NAME_TOO_LONG");
+    // Every code has a name of its own.
+    std::set<std::string> names;
+    for (int32_t code = 0; code < IDNA_ERR_END; ++code) {
+        const char *name = IDNA_err_name(code);
+        ASSERT_NE(name, nullptr) << code;
+        EXPECT_EQ(std::string(name).rfind("IDNA_ERR_", 0), 0u) << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    // No name for a number outside the list, a lookup's included.
+    for (const int32_t code : {int32_t{IDNA_ERR_END}, int32_t{-1}, int32_t{11001}, INT32_MIN}) {
+        EXPECT_EQ(IDNA_err_name(code), nullptr) << code;
+    }
 }
 
 TEST(Trace, TwoHookCallsPerLineWithPlainFileName) {

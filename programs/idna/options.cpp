@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include "code_pages.h"
 #include "idna.h"
+#include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@ namespace {
 
 constexpr const char *usage_text =
     "Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [-c CP] [-j N] [-r] [name...]\n"
+    "       idna --list-code-pages\n"
     "Converts each name, or each line of standard input, to its ACE form or back,\n"
     "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
     "with a character the code page cannot write exactly is a failed line.\n"
@@ -29,7 +33,9 @@ constexpr const char *usage_text =
     "                     and its Punycode, and back; an empty line gives one\n"
     "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
     "                     scripts, look-alikes, invalid) in ACE form\n"
-    "  -c, --codepage=CP  the code page of the names (default: %u, the system's)\n"
+    "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
+    "                     utf-8 or windows-1252 (default: %u, the system's)\n"
+    "      --list-code-pages  each code page this build knows, with its names\n"
     "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
     "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
     "                     core); with -r resolve N names at a time (default 16)\n"
@@ -53,18 +59,19 @@ bool accepted(uint32_t number) {
 }
 
 // A code page as the library takes it: the decimal number of an installed
-// code page, 0 for the system's.
+// code page, 0 for the system's, or one of its names.
 uint32_t code_page_of(const char *value) {
     const std::string_view text = value;
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        refuse("bad code page", text);
-    }
     uint64_t number = 0;
-    for (const char digit : text) {
-        number = number * 10 + static_cast<unsigned>(digit - '0');
-        if (number > UINT32_MAX) {
-            break;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        for (const char digit : text) {
+            number = number * 10 + static_cast<unsigned>(digit - '0');
+            if (number > UINT32_MAX) {
+                break;
+            }
         }
+    } else if (number = code_page_named(text); number == 0) {
+        refuse("bad code page", text);
     }
     if (number > UINT32_MAX || !accepted(static_cast<uint32_t>(number))) {
         char words[IDNA_ERROR_TEXT_SIZE];
@@ -106,6 +113,35 @@ unsigned jobs_of(const char *value) {
     finish_output();
 }
 
+// Each code page the build has and the library takes, by number, with its
+// names.
+[[noreturn]] void list_code_pages() {
+    std::vector<uint32_t> numbers;
+    const bool listed = platform::enum_installed_codepages(
+        [](void *context, char *number) {
+            static_cast<std::vector<uint32_t> *>(context)->push_back(
+                static_cast<uint32_t>(std::strtoul(number, nullptr, 10)));
+            return 1;
+        },
+        &numbers);
+    if (!listed) {
+        std::fprintf(stderr, "idna: the system does not list its code pages\n");
+        std::exit(2);
+    }
+    std::ranges::sort(numbers);
+    const auto [end, last] = std::ranges::unique(numbers);
+    numbers.erase(end, last);
+    for (const uint32_t number : numbers) {
+        if (!accepted(number)) {
+            continue;
+        }
+        const std::string_view names = code_page_names(number);
+        std::printf("%u%s%.*s\n", static_cast<unsigned>(number), names.empty() ? "" : " ",
+                    static_cast<int>(names.size()), names.data());
+    }
+    finish_output();
+}
+
 // An option: its letter and long name, what it needs for a value (null for
 // none), and what it does with the value (null for none) and with its name
 // as given.
@@ -137,6 +173,8 @@ constexpr option options[] = {
      [](command_line &line, const char *value, std::string_view) {
          line.how.code_page = code_page_of(value);
      }},
+    {'\0', "list-code-pages", nullptr,
+     [](command_line &, const char *, std::string_view) { list_code_pages(); }},
     {'r', "resolve", nullptr,
      [](command_line &line, const char *, std::string_view) { line.how.resolve = true; }},
     {'u', "uts46", nullptr,

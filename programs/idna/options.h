@@ -28,9 +28,9 @@ struct command_line {
 };
 
 // The options and the operands, in any order as GNU tools take them; "--"
-// ends the options, and a lone "-" is an operand. Ends the program for -h
-// and -V, and with status 2 and the usage text for an unknown option, a bad
-// value or two profiles.
+// ends the options, and a lone "-" is an operand. Ends the program for -h,
+// -V and --list-code-pages, and with status 2 and the usage text for an
+// unknown option, a bad value or two profiles.
 command_line parse_command_line(int argc, char **argv);
 
 // The usage text, with the default code page.

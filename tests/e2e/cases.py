@@ -28,6 +28,7 @@ class Case(NamedTuple):
     windows_only: bool = False  # the operands come from Windows's wide command line
     terminal: bool = False  # standard error is a terminal; progress lines are checked, then dropped
     stdout_to: str = None  # "full": standard output is /dev/full; "closed": it is closed
+    stdout_among: bool = False  # stdout holds the expected lines in their order, among others
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -300,6 +301,7 @@ CASES = [
 
 def idna_usage(code_page):
     return ("Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [-c CP] [-j N] [-r] [name...]\n"
+            "       idna --list-code-pages\n"
             "Converts each name, or each line of standard input, to its ACE form or back,\n"
             "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
             "with a character the code page cannot write exactly is a failed line.\n"
@@ -316,7 +318,9 @@ def idna_usage(code_page):
             "                     and its Punycode, and back; an empty line gives one\n"
             "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
             "                     scripts, look-alikes, invalid) in ACE form\n"
-            f"  -c, --codepage=CP  the code page of the names (default: {code_page}, the system's)\n"
+            "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
+            f"                     utf-8 or windows-1252 (default: {code_page}, the system's)\n"
+            "      --list-code-pages  each code page this build knows, with its names\n"
             "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
             "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
             "                     core); with -r resolve N names at a time (default 16)\n"
@@ -461,6 +465,26 @@ CASES += [
     idna_refused((["--exact=yes"], "option takes no value: `--exact=yes'")),
     idna(["-f", "-s", "-t", "xn--e1afmkfd.xn--p1ai", "xn--80ak6aa92e.com"], 65001,
          "пример.рф\nxn--80ak6aa92e.com\n"),
+    # ---- code pages by their names, in any case
+    idna(["-c", "windows-1251", "пример.example"], 1251, "xn--e1afmkfd.example\n"),
+    idna(["-f", "xn--e1afmkfd.example", "--codepage=KOI8-R"], 1251,
+         "пример.example".encode("koi8_r") + b"\n"),
+    idna(["-fc", "iso-8859-5", "xn--e1afmkfd.example"], 1251,
+         "пример.example".encode("iso8859_5") + b"\n"),
+    idna(["-f", "-c", "Shift_JIS", "xn--r8jz45g.example"], 932, "例え.example\n"),
+    idna(["-c", "CP1252", "bücher"], 1252, "xn--bcher-kva\n"),
+    idna_refused((["-c", "klingon", "bücher"], "bad code page `klingon'")),
+    idna_refused((["-c", "", "bücher"], "bad code page `'")),
+    # every code page the build knows, with its names (these both builds know)
+    idna(["--list-code-pages"], 1252,
+         "437 ibm437 cp437\n"
+         "932 shift_jis shift-jis sjis windows-31j cp932 ms932\n"
+         "1251 windows-1251 cp1251\n"
+         "1252 windows-1252 cp1252\n"
+         "20127 us-ascii ascii ansi_x3.4-1968\n"
+         "20866 koi8-r\n"
+         "28595 iso-8859-5 iso8859-5\n", stdout_among=True),
+    idna_refused((["--list-code-pages=yes"], "option takes no value: `--list-code-pages=yes'")),
     # ---- every conversion is exact: a character the code page lacks fails the line
     idna(["--exact", "-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
          "\nbücher.example\n", 1, failed((1, "{no_translation}"))),

@@ -108,7 +108,9 @@ def main():
                 make_input(local, count, codec)
                 threaded = scratch / "threaded"
                 for direction, source, target in (("to", local, ace), ("from", ace, back)):
-                    flags = ["-a" if direction == "to" else "-f", "-c", str(code_page)]
+                    # The conversion without UTS #46 processing, the work that
+                    # convert_rate times.
+                    flags = ["--exact", "-a" if direction == "to" else "-f", "-c", str(code_page)]
                     took, peak = run_command([str(command), "-j", "1"] + flags, source, target,
                                              options.runs)
                     took_threads, peak_threads = run_command(

@@ -13,6 +13,9 @@ namespace {
 #define IDNA_ERROR_TEXT_(name, number, text) text,
 constexpr const char *constant_texts[] = {IDNA_ERRORS(IDNA_ERROR_TEXT_)};
 #undef IDNA_ERROR_TEXT_
+#define IDNA_ERROR_NAME_(name, number, text) #name,
+constexpr const char *names[] = {IDNA_ERRORS(IDNA_ERROR_NAME_)};
+#undef IDNA_ERROR_NAME_
 #define IDNA_ERROR_NUMBER_(name, number, text) number,
 constexpr int32_t numbers[] = {IDNA_ERRORS(IDNA_ERROR_NUMBER_)};
 #undef IDNA_ERROR_NUMBER_
@@ -70,11 +73,23 @@ const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size) {
         variable_text(code, platform::last_error(), text, sizeof text);
         words = text;
     }
-    const std::size_t length = std::strlen(words);
+    // The system's texts end with a line end (and on Windows a space may
+    // come before it); these words end where the text does, as every
+    // other text of the library.
+    std::size_t length = std::strlen(words);
+    while (length > 0 &&
+           (words[length - 1] == '\n' || words[length - 1] == '\r' || words[length - 1] == ' ')) {
+        --length;
+    }
     if (length >= size) {
         buffer[0] = '\0';
         return buffer;
     }
-    std::memcpy(buffer, words, length + 1);
+    std::memcpy(buffer, words, length);
+    buffer[length] = '\0';
     return buffer;
+}
+
+const char *IDNA_err_name(int32_t code) {
+    return code >= 0 && code < IDNA_ERR_END ? names[code] : nullptr;
 }

@@ -373,10 +373,17 @@ IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, 
  * give "Unknown" and the number. For IDNA_ERR_SYSTEM the words are the
  * system's text for the calling thread's last system error, as a failed
  * re-entrant conversion in this thread left it (ask before other system
- * calls replace it; the call itself leaves it as it was). A text longer
- * than size - 1 bytes is not cut: buffer then holds the empty string (and
- * nothing is written when size is 0). */
+ * calls replace it; the call itself leaves it as it was), without the line
+ * end that the system's texts end with: no text of IDNA_strerror_r ends
+ * with one. A text longer than size - 1 bytes is not cut: buffer then holds
+ * the empty string (and nothing is written when size is 0). */
 IDNA_API const char *IDNA_strerror_r(int32_t code, char *buffer, uint32_t size);
+
+/* The name of an error code's constant, "IDNA_ERR_BIDI" for IDNA_ERR_BIDI:
+ * constant text, safe in any thread at any time. Null for a number that is
+ * no idna_error (IDNA_ERR_END, the lookups' error numbers, any other). Since
+ * 1.3.0. */
+IDNA_API const char *IDNA_err_name(int32_t code);
 
 /* ---- Lookups of both address families --------------------------------
  *

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -127,11 +128,21 @@ TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
     uint32_t length = 0;
     ASSERT_EQ(IDNA_convert_to_ACE_r(932, "a\x82", out, sizeof out, &length), IDNA_ERR_SYSTEM);
     const uint32_t error = platform::last_error();
-    char expected[IDNA_ERROR_TEXT_SIZE];
-    ASSERT_NE(platform::error_text(error, expected, sizeof expected), 0u);
+    char system_text[IDNA_ERROR_TEXT_SIZE];
+    ASSERT_NE(platform::error_text(error, system_text, sizeof system_text), 0u);
+    // The system's text without the line end it ends with, which
+    // IDNA_strerror keeps.
+    std::string expected = system_text;
+    ASSERT_EQ(expected.back(), '\n');
+    expected.erase(expected.find_last_not_of("\r\n ") + 1);
+    ASSERT_FALSE(expected.empty());
 
     char text[IDNA_ERROR_TEXT_SIZE];
-    EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, text, sizeof text), expected);
+    EXPECT_EQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, text, sizeof text), expected);
+    // Room for the words without the line end is enough.
+    std::string exact(expected.size() + 1, 'x');
+    EXPECT_EQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, exact.data(), static_cast<uint32_t>(exact.size())),
+              expected);
     // Asking, even into too small a buffer, leaves the error as it was.
     char small[2];
     EXPECT_STREQ(IDNA_strerror_r(IDNA_ERR_SYSTEM, small, sizeof small), "");
@@ -144,6 +155,26 @@ TEST(StrerrorR, SystemTextOfThisThreadsLastFailure) {
         other = IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words);
     }).join();
     EXPECT_NE(other, expected);
+}
+
+TEST(ErrName, TheConstantsOwnNames) {
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_OK), "IDNA_ERR_OK");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_SYSTEM), "IDNA_ERR_SYSTEM");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_CONTROL_CHARACTER), "IDNA_ERR_CONTROL_CHARACTER");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_BIDI), "IDNA_ERR_BIDI");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_END - 1), "IDNA_ERR_NAME_TOO_LONG");
+    // Every code has a name of its own.
+    std::set<std::string> names;
+    for (int32_t code = 0; code < IDNA_ERR_END; ++code) {
+        const char *name = IDNA_err_name(code);
+        ASSERT_NE(name, nullptr) << code;
+        EXPECT_EQ(std::string(name).rfind("IDNA_ERR_", 0), 0u) << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    // No name for a number outside the list, a lookup's included.
+    for (const int32_t code : {int32_t{IDNA_ERR_END}, int32_t{-1}, int32_t{11001}, INT32_MIN}) {
+        EXPECT_EQ(IDNA_err_name(code), nullptr) << code;
+    }
 }
 
 TEST(Trace, TwoHookCallsPerLineWithPlainFileName) {

@@ -7,7 +7,9 @@
 #include "unicode.h"
 
 #include <algorithm>
-#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 namespace idna::safe_display {
@@ -15,7 +17,48 @@ namespace idna::safe_display {
 namespace {
 
 using unicode::script;
-using script_set = std::bitset<unicode::script_count>;
+
+// A set of scripts, one bit each. Constant sets of it are built at compile
+// time, so that no function-local static needs a guard, and no member
+// checks a bound at run time: the library needs no C++ runtime.
+class script_set {
+  public:
+    constexpr void add(script s) {
+        const auto bit = static_cast<std::size_t>(s);
+        words_[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    constexpr void add_all() {
+        for (uint64_t &word : words_) {
+            word = ~uint64_t{0};
+        }
+    }
+    constexpr script_set &operator&=(const script_set &other) {
+        for (std::size_t i = 0; i < word_count; ++i) {
+            words_[i] &= other.words_[i];
+        }
+        return *this;
+    }
+    constexpr bool meets(const script_set &other) const {
+        for (std::size_t i = 0; i < word_count; ++i) {
+            if ((words_[i] & other.words_[i]) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    constexpr bool any() const {
+        for (const uint64_t word : words_) {
+            if (word != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    static constexpr std::size_t word_count = (unicode::script_count + 63) / 64;
+    uint64_t words_[word_count] = {};
+};
 
 struct lookalike {
     char32_t letter;
@@ -110,36 +153,38 @@ bool goes_with_any(script s) {
 script_set extensions_of(char32_t c) {
     script_set set;
     for (const script s : unicode::script_extensions(c)) {
-        set.set(static_cast<std::size_t>(s));
+        set.add(s);
     }
     return set;
 }
 
-script_set set_of(std::initializer_list<script> scripts) {
+constexpr script_set set_of(std::initializer_list<script> scripts) {
     script_set set;
     for (const script s : scripts) {
-        set.set(static_cast<std::size_t>(s));
+        set.add(s);
     }
     return set;
 }
+
+// The combinations of scripts that the Highly Restrictive level allows.
+constexpr script_set combinations[] = {
+    set_of({script::Latin, script::Han, script::Hiragana, script::Katakana}),
+    set_of({script::Latin, script::Han, script::Bopomofo}),
+    set_of({script::Latin, script::Han, script::Hangul}),
+};
+constexpr script_set latin = set_of({script::Latin});
 
 // UTS #39's Highly Restrictive level: every character that has a script
 // of its own shares one script with all the others, or every one of them
 // has a script of one of the allowed combinations.
 bool highly_restrictive(std::span<const char32_t> label) {
-    static const script_set combinations[] = {
-        set_of({script::Latin, script::Han, script::Hiragana, script::Katakana}),
-        set_of({script::Latin, script::Han, script::Bopomofo}),
-        set_of({script::Latin, script::Han, script::Hangul}),
-    };
     script_set common;
-    common.set();
+    common.add_all();
     bool covered[std::size(combinations)] = {true, true, true};
     for (const char32_t c : label) {
         if (c < 0x80) {
             // ASCII letters are Latin, the rest Common.
             if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-                const script_set latin = set_of({script::Latin});
                 common &= latin;
             }
             continue;
@@ -151,7 +196,7 @@ bool highly_restrictive(std::span<const char32_t> label) {
         const script_set set = extensions_of(c);
         common &= set;
         for (std::size_t i = 0; i < std::size(combinations); ++i) {
-            covered[i] = covered[i] && (set & combinations[i]).any();
+            covered[i] = covered[i] && set.meets(combinations[i]);
         }
     }
     return common.any() ||

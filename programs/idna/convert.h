@@ -12,7 +12,7 @@ struct conversion {
     bool to_ace = true;
     uint32_t code_page = 0; // 0: the system's ANSI code page
     bool resolve = false;   // -r: each name's addresses follow it
-    uint32_t options = 0;   // of IDNA_convert_to_ACE_ex: -u, -t, --url, -s, IDNA_EXACT
+    uint32_t options = 0;   // of IDNA_convert_to_ACE_ex: the profile, -s, IDNA_EXACT
 };
 
 // The reason for a result that would end the output line early or hide

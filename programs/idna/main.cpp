@@ -92,7 +92,6 @@ int main(int argc, char **argv) {
     platform::arguments(argc, argv);
     const command_line line = parse_command_line(argc, argv);
     const conversion &how = line.how;
-    const int first = line.first_operand;
 
     io_errors errors;
     const line_io io{read_stdin, write_stdout, report, &errors, platform::stdout_is_terminal()};
@@ -112,20 +111,22 @@ int main(int argc, char **argv) {
         context = lookups.get();
     }
     loop_end end = loop_end::done;
-    if (first < argc) {
+    if (!line.operands.empty()) {
         const auto result = std::make_unique<line_result>();
         std::string name;
-        for (int at = first; at < argc && end == loop_end::done; ++at) {
+        uint64_t number = 0;
+        for (const char *operand : line.operands) {
             bool ok = false;
-            if (platform::exact_argument(argv[at], how.code_page, name)) {
+            if (platform::exact_argument(operand, how.code_page, name)) {
                 ok = work(context, name, *result);
             } else {
                 // The operand has a character the code page cannot write.
                 char words[IDNA_ERROR_TEXT_SIZE];
                 result->set(IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words));
             }
-            if (!sink.put(sink.context, static_cast<uint64_t>(at - first + 1), ok, *result)) {
+            if (!sink.put(sink.context, ++number, ok, *result)) {
                 end = loop_end::write_failed;
+                break;
             }
         }
         if (end == loop_end::done && !sink.flush(sink.context)) {

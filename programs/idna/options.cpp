@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include "code_pages.h"
 #include "idna.h"
+#include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,23 +15,35 @@
 namespace {
 
 constexpr const char *usage_text =
-    "Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-j N] [-r] [name...]\n"
-    "Converts each name, or each line of standard input, to its ACE form or back;\n"
-    "a name with a character the code page cannot write exactly is a failed line.\n"
+    "Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [-c CP] [-j N] [-r] [name...]\n"
+    "       idna --list-code-pages\n"
+    "Converts each name, or each line of standard input, to its ACE form or back,\n"
+    "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
+    "with a character the code page cannot write exactly is a failed line.\n"
     "  -a, --to-ace       to the ACE form (the default)\n"
     "  -f, --from-ace     from the ACE form into the code page\n"
+    "  -u, --uts46        UTS #46 with its conformance setting (the default): map,\n"
+    "                     normalise, check (STD3, hyphen, bidi, joiner rules, DNS\n"
+    "                     lengths); an empty line is a failed line\n"
+    "  -t, --transitional the same, transitional: map the deviations (\"ss\" for\n"
+    "                     sharp s) too\n"
+    "      --url          the URL Standard's domain parser (no STD3, hyphen or\n"
+    "                     length checks; an ASCII name as it is, in lower case; a\n"
+    "                     space, # %% / : < > ? @ [ \\ ] ^ | or an empty name fail)\n"
+    "      --exact        no processing: each label beyond ASCII as it is to \"xn--\"\n"
+    "                     and its Punycode, and back; an empty line gives one\n"
     "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
-    "                     scripts, look-alikes, invalid) in ACE form; implies -u\n"
-    "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
-    "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
-    "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
-    "                     length checks)\n"
-    "  -c, --codepage=N   the code page of the names (default: %u, the system's)\n"
+    "                     scripts, look-alikes, invalid) in ACE form\n"
+    "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
+    "                     utf-8 or windows-1252 (default: %u, the system's)\n"
+    "      --list-code-pages  each code page this build knows, with its names\n"
     "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
     "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
     "                     core); with -r resolve N names at a time (default 16)\n"
     "  -h, --help         this text\n"
-    "  -V, --version      the version\n";
+    "  -V, --version      the version\n"
+    "Options may follow the names; -- ends them. -u, -t, --url and --exact each\n"
+    "choose the processing: two of them are refused.\n";
 
 [[noreturn]] void refuse(std::string_view problem, std::string_view what) {
     std::fprintf(stderr, "idna: %.*s `%.*s'\n", static_cast<int>(problem.size()), problem.data(),
@@ -37,25 +52,29 @@ constexpr const char *usage_text =
     std::exit(2);
 }
 
-// A code page as the library takes it: a decimal number of an installed
-// code page, 0 for the system's.
-uint32_t code_page_of(const char *value) {
-    const std::string_view text = value;
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        refuse("bad code page", text);
-    }
-    uint64_t number = 0;
-    for (const char digit : text) {
-        number = number * 10 + static_cast<unsigned>(digit - '0');
-        if (number > UINT32_MAX) {
-            break;
-        }
-    }
+// Whether the library takes the code page: one IDNA_init accepts.
+bool accepted(uint32_t number) {
     char empty[1];
     uint32_t length = 0;
-    if (number > UINT32_MAX ||
-        IDNA_convert_to_ACE_r(static_cast<uint32_t>(number), "", empty, sizeof empty, &length) ==
-            IDNA_ERR_BAD_CODEPAGE) {
+    return IDNA_convert_to_ACE_r(number, "", empty, sizeof empty, &length) != IDNA_ERR_BAD_CODEPAGE;
+}
+
+// A code page as the library takes it: the decimal number of an installed
+// code page, 0 for the system's, or one of its names.
+uint32_t code_page_of(const char *value) {
+    const std::string_view text = value;
+    uint64_t number = 0;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
+        for (const char digit : text) {
+            number = number * 10 + static_cast<unsigned>(digit - '0');
+            if (number > UINT32_MAX) {
+                break;
+            }
+        }
+    } else if (number = code_page_named(text); number == 0) {
+        refuse("bad code page", text);
+    }
+    if (number > UINT32_MAX || !accepted(static_cast<uint32_t>(number))) {
         char words[IDNA_ERROR_TEXT_SIZE];
         std::fprintf(stderr, "idna: code page %s: %s\n", value,
                      IDNA_strerror_r(IDNA_ERR_BAD_CODEPAGE, words, sizeof words));
@@ -81,42 +100,106 @@ unsigned jobs_of(const char *value) {
     return number;
 }
 
+[[noreturn]] void finish_output() {
+    std::exit(std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2);
+}
+
 [[noreturn]] void help() {
     usage(stdout);
-    std::exit(std::fflush(stdout) == 0 ? 0 : 2);
+    finish_output();
 }
 
 [[noreturn]] void version() {
     std::printf("idna %s (Unicode %s)\n", IDNA_VERSION_STRING, IDNA_unicode_version());
-    std::exit(std::fflush(stdout) == 0 ? 0 : 2);
+    finish_output();
+}
+
+// Each code page the build has and the library takes, by number, with its
+// names.
+[[noreturn]] void list_code_pages() {
+    std::vector<uint32_t> numbers;
+    const bool listed = platform::enum_installed_codepages(
+        [](void *context, char *number) {
+            static_cast<std::vector<uint32_t> *>(context)->push_back(
+                static_cast<uint32_t>(std::strtoul(number, nullptr, 10)));
+            return 1;
+        },
+        &numbers);
+    if (!listed) {
+        std::fprintf(stderr, "idna: the system does not list its code pages\n");
+        std::exit(2);
+    }
+    std::ranges::sort(numbers);
+    const auto [end, last] = std::ranges::unique(numbers);
+    numbers.erase(end, last);
+    for (const uint32_t number : numbers) {
+        if (!accepted(number)) {
+            continue;
+        }
+        const std::string_view names = code_page_names(number);
+        std::printf("%u%s%.*s\n", static_cast<unsigned>(number), names.empty() ? "" : " ",
+                    static_cast<int>(names.size()), names.data());
+    }
+    finish_output();
 }
 
 // An option: its letter and long name, what it needs for a value (null for
-// none), and what it does with the value (null for none).
+// none), and what it does with the value (null for none) and with its name
+// as given.
 struct option {
     char letter;
     std::string_view name;
     const char *needs;
-    void (*apply)(command_line &line, const char *value);
+    void (*apply)(command_line &line, const char *value, std::string_view given);
 };
 
+// -u, -t, --url and --exact choose one profile; the same one again is no
+// fault.
+void choose(command_line &line, profile wanted, std::string_view given) {
+    if (line.chosen != profile::unset && line.chosen != wanted) {
+        refuse("option conflicts with " + line.chosen_by + ":", given);
+    }
+    if (line.chosen == profile::unset) {
+        line.chosen = wanted;
+        line.chosen_by = given;
+    }
+}
+
 constexpr option options[] = {
-    {'a', "to-ace", nullptr, [](command_line &line, const char *) { line.how.to_ace = true; }},
-    {'f', "from-ace", nullptr, [](command_line &line, const char *) { line.how.to_ace = false; }},
+    {'a', "to-ace", nullptr,
+     [](command_line &line, const char *, std::string_view) { line.how.to_ace = true; }},
+    {'f', "from-ace", nullptr,
+     [](command_line &line, const char *, std::string_view) { line.how.to_ace = false; }},
     {'c', "codepage", "a code page",
-     [](command_line &line, const char *value) { line.how.code_page = code_page_of(value); }},
-    {'r', "resolve", nullptr, [](command_line &line, const char *) { line.how.resolve = true; }},
+     [](command_line &line, const char *value, std::string_view) {
+         line.how.code_page = code_page_of(value);
+     }},
+    {'\0', "list-code-pages", nullptr,
+     [](command_line &, const char *, std::string_view) { list_code_pages(); }},
+    {'r', "resolve", nullptr,
+     [](command_line &line, const char *, std::string_view) { line.how.resolve = true; }},
     {'u', "uts46", nullptr,
-     [](command_line &line, const char *) { line.processing = IDNA_UTS46_DEFAULT; }},
+     [](command_line &line, const char *, std::string_view given) {
+         choose(line, profile::uts46, given);
+     }},
     {'t', "transitional", nullptr,
-     [](command_line &line, const char *) { line.transitional = true; }},
+     [](command_line &line, const char *, std::string_view given) {
+         choose(line, profile::transitional, given);
+     }},
     {'\0', "url", nullptr,
-     [](command_line &line, const char *) { line.processing = IDNA_UTS46_URL; }},
-    {'s', "safe", nullptr, [](command_line &line, const char *) { line.safe = true; }},
+     [](command_line &line, const char *, std::string_view given) {
+         choose(line, profile::url, given);
+     }},
+    {'\0', "exact", nullptr,
+     [](command_line &line, const char *, std::string_view given) {
+         choose(line, profile::exact, given);
+     }},
+    {'s', "safe", nullptr,
+     [](command_line &line, const char *, std::string_view) { line.safe = true; }},
     {'j', "jobs", "a number",
-     [](command_line &line, const char *value) { line.jobs = jobs_of(value); }},
-    {'h', "help", nullptr, [](command_line &, const char *) { help(); }},
-    {'V', "version", nullptr, [](command_line &, const char *) { version(); }},
+     [](command_line &line, const char *value, std::string_view) { line.jobs = jobs_of(value); }},
+    {'h', "help", nullptr, [](command_line &, const char *, std::string_view) { help(); }},
+    {'V', "version", nullptr, [](command_line &, const char *, std::string_view) { version(); }},
 };
 
 const option *option_named(std::string_view name) {
@@ -141,6 +224,23 @@ const option *option_lettered(char letter) {
     refuse("option needs " + std::string(wanted.needs) + ":", argument);
 }
 
+// The options of the profile, as IDNA_convert_to_ACE_ex takes them. Every
+// conversion is exact.
+uint32_t options_of(profile chosen) {
+    switch (chosen) {
+    case profile::unset:
+    case profile::uts46:
+        return IDNA_UTS46_DEFAULT | IDNA_EXACT;
+    case profile::transitional:
+        return IDNA_UTS46_DEFAULT | IDNA_TRANSITIONAL | IDNA_EXACT;
+    case profile::url:
+        return IDNA_UTS46_URL | IDNA_EXACT;
+    case profile::exact:
+        return IDNA_EXACT;
+    }
+    return IDNA_EXACT;
+}
+
 } // namespace
 
 void usage(std::FILE *to) {
@@ -149,14 +249,14 @@ void usage(std::FILE *to) {
 
 command_line parse_command_line(int argc, char **argv) {
     command_line line;
-    int at = 1;
-    for (; at < argc; ++at) {
-        const char *argument = argv[at];
+    for (int at = 1; at < argc; ++at) {
+        char *const argument = argv[at];
         if (argument[0] != '-' || argument[1] == '\0') {
-            break;
+            line.operands.push_back(argument);
+            continue;
         }
         if (std::strcmp(argument, "--") == 0) {
-            ++at;
+            line.operands.insert(line.operands.end(), argv + at + 1, argv + argc);
             break;
         }
         if (argument[1] == '-') {
@@ -180,41 +280,37 @@ command_line parse_command_line(int argc, char **argv) {
                 }
                 value = argv[++at];
             }
-            named->apply(line, value);
+            named->apply(line, value, std::string_view(argument, 2 + name.size()));
             continue;
         }
         // Letters, each an option; one that takes a value takes the rest of
         // the argument, or the next one.
         for (const char *letter = argument + 1; *letter != '\0'; ++letter) {
+            const char given[] = {'-', *letter};
             const option *lettered = option_lettered(*letter);
             if (lettered == nullptr) {
-                const char unknown[] = {'-', *letter};
-                refuse("unknown option", {unknown, sizeof unknown});
+                refuse("unknown option", {given, sizeof given});
             }
             if (lettered->needs == nullptr) {
-                lettered->apply(line, nullptr);
+                lettered->apply(line, nullptr, {given, sizeof given});
                 continue;
             }
             const char *value = letter[1] != '\0' ? letter + 1
                                 : at + 1 < argc   ? argv[++at]
                                                   : nullptr;
             if (value == nullptr) {
-                const char given[] = {'-', *letter};
                 refuse_missing(*lettered, {given, sizeof given});
             }
-            lettered->apply(line, value);
+            lettered->apply(line, value, {given, sizeof given});
             break;
         }
-    }
-    line.first_operand = at;
-    // Every conversion is exact; -t and -s imply -u.
-    if ((line.transitional || line.safe) && line.processing == 0) {
-        line.processing = IDNA_UTS46_DEFAULT;
     }
     if (line.safe && line.how.to_ace) {
         refuse("option needs -f:", "-s");
     }
-    line.how.options = line.processing | IDNA_EXACT | (line.transitional ? IDNA_TRANSITIONAL : 0u) |
-                       (line.safe ? IDNA_SAFE_DISPLAY : 0u);
+    if (line.safe && line.chosen == profile::exact) {
+        refuse("option conflicts with " + line.chosen_by + ":", "-s");
+    }
+    line.how.options = options_of(line.chosen) | (line.safe ? IDNA_SAFE_DISPLAY : 0u);
     return line;
 }

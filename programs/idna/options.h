@@ -7,23 +7,30 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // The most threads or lookups at a time that -j takes.
 inline constexpr unsigned max_jobs = 256;
 
+// What -u, -t, --url and --exact choose; UTS #46 processing with its
+// conformance setting when none is given.
+enum class profile { unset, uts46, transitional, url, exact };
+
 struct command_line {
     conversion how;
     unsigned jobs = 0; // -j, 0 when not given
-    int first_operand = 1;
-    // -u, --url, -t and -s, which give how.options.
-    uint32_t processing = 0;
-    bool transitional = false;
-    bool safe = false;
+    // The operands, wherever they stood among the options, in their order.
+    std::vector<char *> operands;
+    profile chosen = profile::unset;
+    std::string chosen_by; // the option that chose it, as given
+    bool safe = false;     // -s
 };
 
-// The options in front of the operands (up to "--" or the first argument
-// that is not an option). Ends the program for -h and -V, and with status 2
-// and the usage text for an unknown option or a bad value.
+// The options and the operands, in any order as GNU tools take them; "--"
+// ends the options, and a lone "-" is an operand. Ends the program for -h,
+// -V and --list-code-pages, and with status 2 and the usage text for an
+// unknown option, a bad value or two profiles.
 command_line parse_command_line(int argc, char **argv);
 
 // The usage text, with the default code page.

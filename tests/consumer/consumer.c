@@ -1,14 +1,31 @@
 /* SPDX-License-Identifier: MIT */
-/* Uses the installed library from C99: the codec on a sample string of
- * RFC 3492, its failure statuses, a conversion in both directions with the
- * legacy and the re-entrant functions, the library's variables (written
- * here, read by the library, and the other way round) and the version of
- * the headers against the library's. */
+/* Uses the installed library from C99, every public function of it: the
+ * codec on a sample string of RFC 3492, its failure statuses, a conversion
+ * in both directions with the legacy, the re-entrant and the UTS #46
+ * functions, the error texts and names, the lookups (on addresses, which
+ * need no name server), the library's variables (written here, read by the
+ * library, and the other way round) and the version of the headers against
+ * the library's. Linked without the C++ runtime, it shows that the library
+ * needs none. */
+#if !defined(_WIN32)
+#define _POSIX_C_SOURCE 200112L /* getaddrinfo in strict C99 */
+#endif
+
 #include <idna.h>
 #include <punycode.h>
 
 #include <stdio.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
 
 static int failures = 0;
 
@@ -119,6 +136,81 @@ int main(void) {
               strcmp(IDNA_strerror_r(IDNA_ERR_BAD_CODEPAGE, words, sizeof words),
                      "Illegal or no Codepage defined") == 0,
           "re-entrant refusal and its words");
+
+    check(IDNA_default_codepage() != 0, "IDNA_default_codepage()");
+    /* From ACE where the result is longer than the ACE name. */
+    char bounded[64] = "xn--r8jz45g";
+    size = 0;
+    check(IDNA_init(932) == 1 &&
+              IDNA_convert_from_ACE_bounded(bounded, &size, sizeof bounded) == 1 &&
+              strcmp(bounded, "\x97\xe1\x82\xa6") == 0 && size == 4,
+          "from ACE, bounded");
+    check(IDNA_init(1252) == 1, "IDNA_init(1252) again");
+
+    /* UTS #46: mapped to lower case; from ACE a label of Cyrillic, which
+     * 1252 cannot write, kept in ACE form. */
+    check(IDNA_convert_to_ACE_ex(1252, IDNA_UTS46_DEFAULT,
+                                 "B\xDC"
+                                 "CHER.Example",
+                                 ace, sizeof ace, &length) == IDNA_ERR_OK &&
+              strcmp(ace, "xn--bcher-kva.example") == 0 && length == 21,
+          "to ACE with IDNA_UTS46_DEFAULT");
+    check(IDNA_convert_from_ACE_ex(1252, IDNA_UTS46_DEFAULT | IDNA_SAFE_DISPLAY,
+                                   "xn--e1afmkfd.xn--bcher-kva.de", ace, sizeof ace,
+                                   &length) == IDNA_ERR_OK &&
+              strcmp(ace, "xn--e1afmkfd.b\xFC"
+                          "cher.de") == 0,
+          "from ACE with IDNA_SAFE_DISPLAY");
+    const int32_t empty =
+        IDNA_convert_to_ACE_ex(1252, IDNA_UTS46_DEFAULT, "a..b", ace, sizeof ace, &length);
+    check(empty == IDNA_ERR_EMPTY_LABEL && IDNA_err_name(empty) != NULL &&
+              strcmp(IDNA_err_name(empty), "IDNA_ERR_EMPTY_LABEL") == 0,
+          "IDNA_err_name of an _ex failure");
+    check(strcmp(IDNA_err_name(IDNA_ERR_BIDI), "IDNA_ERR_BIDI") == 0 &&
+              strcmp(IDNA_err_name(IDNA_ERR_OK), "IDNA_ERR_OK") == 0 &&
+              IDNA_err_name(IDNA_ERR_END) == NULL && IDNA_err_name(-1) == NULL,
+          "IDNA_err_name");
+    /* The system's words for a failed conversion, without a line end. */
+    check(IDNA_convert_from_ACE_ex(1252, IDNA_EXACT, "xn--e1afmkfd", ace, sizeof ace, &length) ==
+              IDNA_ERR_SYSTEM,
+          "an exact conversion that fails");
+    IDNA_strerror_r(IDNA_ERR_SYSTEM, words, sizeof words);
+    check(words[0] != '\0' && strchr(words, '\n') == NULL && strchr(words, '\r') == NULL,
+          "IDNA_strerror_r(IDNA_ERR_SYSTEM) without a line end");
+
+    /* The lookups, on the loopback address. */
+#if defined(_WIN32)
+    WSADATA winsock;
+    check(WSAStartup(MAKEWORD(2, 2), &winsock) == 0, "WSAStartup");
+#endif
+    char buffer[IDNA_LOOKUP_BUFFER_SIZE];
+    const struct hostent *entry = IDNA_gethostbyname(buffer, "127.0.0.1");
+    check(entry != NULL && entry->h_length == 4 &&
+              memcmp(entry->h_addr_list[0], "\x7f\0\0\x01", 4) == 0,
+          "IDNA_gethostbyname of an address");
+    /* An address of the wrong length: refused before any lookup. */
+    check(IDNA_gethostbyaddr(buffer, "\x7f\0\0\x01", 3, AF_INET) == NULL,
+          "IDNA_gethostbyaddr refuses a short address");
+    struct addrinfo hints;
+    memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_flags = AI_NUMERICHOST;
+    struct addrinfo *list = NULL;
+    const int found = IDNA_getaddrinfo("127.0.0.1", NULL, &hints, &list);
+    check(found == 0 && list != NULL && list->ai_family == AF_INET, "IDNA_getaddrinfo");
+    if (found == 0) {
+        char host[64];
+        check(IDNA_getnameinfo(list->ai_addr, (int)list->ai_addrlen, host, sizeof host, NULL, 0,
+                               NI_NUMERICHOST) == 0 &&
+                  strcmp(host, "127.0.0.1") == 0,
+              "IDNA_getnameinfo");
+        freeaddrinfo(list);
+    }
+    char words_of_lookup[IDNA_ERROR_TEXT_SIZE];
+    check(strcmp(IDNA_strerror_r(11001, words_of_lookup, sizeof words_of_lookup),
+                 "Host not found") == 0,
+          "the words of a lookup error");
+
     if (failures == 0) {
         puts("consumer: all checks passed");
     }

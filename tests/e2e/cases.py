@@ -28,6 +28,7 @@ class Case(NamedTuple):
     windows_only: bool = False  # the operands come from Windows's wide command line
     terminal: bool = False  # standard error is a terminal; progress lines are checked, then dropped
     stdout_to: str = None  # "full": standard output is /dev/full; "closed": it is closed
+    stdout_among: bool = False  # stdout holds the expected lines in their order, among others
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -299,23 +300,35 @@ CASES = [
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-j N] [-r] [name...]\n"
-            "Converts each name, or each line of standard input, to its ACE form or back;\n"
-            "a name with a character the code page cannot write exactly is a failed line.\n"
+    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [-c CP] [-j N] [-r] [name...]\n"
+            "       idna --list-code-pages\n"
+            "Converts each name, or each line of standard input, to its ACE form or back,\n"
+            "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
+            "with a character the code page cannot write exactly is a failed line.\n"
             "  -a, --to-ace       to the ACE form (the default)\n"
             "  -f, --from-ace     from the ACE form into the code page\n"
+            "  -u, --uts46        UTS #46 with its conformance setting (the default): map,\n"
+            "                     normalise, check (STD3, hyphen, bidi, joiner rules, DNS\n"
+            "                     lengths); an empty line is a failed line\n"
+            "  -t, --transitional the same, transitional: map the deviations (\"ss\" for\n"
+            "                     sharp s) too\n"
+            "      --url          the URL Standard's domain parser (no STD3, hyphen or\n"
+            "                     length checks; an ASCII name as it is, in lower case; a\n"
+            "                     space, # % / : < > ? @ [ \\ ] ^ | or an empty name fail)\n"
+            "      --exact        no processing: each label beyond ASCII as it is to \"xn--\"\n"
+            "                     and its Punycode, and back; an empty line gives one\n"
             "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
-            "                     scripts, look-alikes, invalid) in ACE form; implies -u\n"
-            "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
-            "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
-            "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
-            "                     length checks)\n"
-            f"  -c, --codepage=N   the code page of the names (default: {code_page}, the system's)\n"
+            "                     scripts, look-alikes, invalid) in ACE form\n"
+            "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
+            f"                     utf-8 or windows-1252 (default: {code_page}, the system's)\n"
+            "      --list-code-pages  each code page this build knows, with its names\n"
             "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
             "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
             "                     core); with -r resolve N names at a time (default 16)\n"
             "  -h, --help         this text\n"
-            "  -V, --version      the version\n")
+            "  -V, --version      the version\n"
+            "Options may follow the names; -- ends them. -u, -t, --url and --exact each\n"
+            "choose the processing: two of them are refused.\n")
 
 
 def idna_refused(problem, code_page=1252):
@@ -344,90 +357,147 @@ def idna(args, code_page, stdout, status=0, stderr="", stdin=None, **kwargs):
 
 CASES += [
     # ---- operands, both directions, in each code page
-    idna(["bücher.example"], 1252, "xn--bcher-kva.example\n"),
-    idna(["-a", "-c", "1252", "X.Bücher.Y.", "münchen.café.example"], 1252,
+    idna(["--exact", "bücher.example"], 1252, "xn--bcher-kva.example\n"),
+    idna(["--exact", "-a", "-c", "1252", "X.Bücher.Y.", "münchen.café.example"], 1252,
          "X.xn--bcher-kva.Y\nxn--mnchen-3ya.xn--caf-dma.example\n"),
-    idna(["-f", "xn--mnchen-3ya.xn--caf-dma.example", "XN--bcher-kva", "xn--"], 1252,
+    idna(["--exact", "-f", "xn--mnchen-3ya.xn--caf-dma.example", "XN--bcher-kva", "xn--"], 1252,
          "münchen.café.example\nXN--bcher-kva\nxn--\n"),
-    idna(["-c", "1251", "пример.example"], 1251, "xn--e1afmkfd.example\n"),
-    idna(["--from-ace", "--codepage=1251", "xn--e1afmkfd.example"], 1251, "пример.example\n"),
-    idna(["--codepage", "932", "--to-ace", "例え.example", "ｇｏｏｇｌｅ.com"], 932,
+    idna(["--exact", "-c", "1251", "пример.example"], 1251, "xn--e1afmkfd.example\n"),
+    idna(["--exact", "--from-ace", "--codepage=1251", "xn--e1afmkfd.example"], 1251,
+         "пример.example\n"),
+    idna(["--exact", "--codepage", "932", "--to-ace", "例え.example", "ｇｏｏｇｌｅ.com"], 932,
          "xn--r8jz45g.example\nxn--qi7cdauna.com\n"),
-    idna(["-fc932", "xn--r8jz45g.example"], 932, "例え.example\n"),
-    idna(["пример.ελληνικά.例え", "-"], 65001, "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g\n-\n"),
-    idna(["-f", "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g"], 65001, "пример.ελληνικά.例え\n"),
+    idna(["--exact", "-fc932", "xn--r8jz45g.example"], 932, "例え.example\n"),
+    idna(["--exact", "пример.ελληνικά.例え", "-"], 65001,
+         "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g\n-\n"),
+    idna(["--exact", "-f", "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g"], 65001,
+         "пример.ελληνικά.例え\n"),
     # the last of -a and -f counts; "--" ends the options
-    idna(["-f", "-a", "--", "-f", "bücher"], 1252, "-f\nxn--bcher-kva\n"),
-    idna(["-c", "0", "bücher"], 1252, "xn--bcher-kva\n"),
+    idna(["--exact", "-f", "-a", "--", "-f", "bücher"], 1252, "-f\nxn--bcher-kva\n"),
+    idna(["--exact", "-c", "0", "bücher"], 1252, "xn--bcher-kva\n"),
     # each refused name fails its own line and the rest go on
-    idna([NINE_LABELS, "plain.example", LONG_LABEL, "bücher", ""], 1252,
+    idna(["--exact", NINE_LABELS, "plain.example", LONG_LABEL, "bücher", ""], 1252,
          "\nplain.example\n\nxn--bcher-kva\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255))),
-    idna(["-f", "xn--x.example", "xn--bcher-kva"], 1252, "\nbücher\n", 1,
+    idna(["--exact", "-f", "xn--x.example", "xn--bcher-kva"], 1252, "\nbücher\n", 1,
          failed((1, BAD_PUNYCODE))),
     # ---- standard input: LF and CRLF, an empty line, a last line without a line end
-    idna([], 1252, "xn--bcher-kva.example\nplain\n\nxn--mnchen-3ya\n",
+    idna(["--exact"], 1252, "xn--bcher-kva.example\nplain\n\nxn--mnchen-3ya\n",
          stdin="bücher.example\r\nplain\n\nmünchen"),
-    idna(["-f", "-c", "1251"], 1251, "пример.example\n\nplain\n",
+    idna(["--exact", "-f", "-c", "1251"], 1251, "пример.example\n\nplain\n",
          stdin="xn--e1afmkfd.example\r\n\r\nplain\r\n"),
-    idna(["-c", "932"], 932, "xn--r8jz45g.example\nxn--qi7cdauna.com\n", stdin="例え.example\nｇｏｏｇｌｅ.com\n"),
-    idna(["-f"], 932, "例え\n", stdin="xn--r8jz45g"),
-    idna([], 65001, "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g\n", stdin="пример.ελληνικά.例え\r\n"),
-    idna(["-f"], 65001, "bücher.example\n", stdin="xn--bcher-kva.example\n"),
+    idna(["--exact", "-c", "932"], 932, "xn--r8jz45g.example\nxn--qi7cdauna.com\n",
+         stdin="例え.example\nｇｏｏｇｌｅ.com\n"),
+    idna(["--exact", "-f"], 932, "例え\n", stdin="xn--r8jz45g"),
+    idna(["--exact"], 65001, "xn--e1afmkfd.xn--hxargifdar.xn--r8jz45g\n",
+         stdin="пример.ελληνικά.例え\r\n"),
+    idna(["--exact", "-f"], 65001, "bücher.example\n", stdin="xn--bcher-kva.example\n"),
     # no input, no output; an empty line stays one
-    idna([], 1252, "", stdin=""),
-    idna([], 1252, "\n", stdin="\n"),
+    idna(["--exact"], 1252, "", stdin=""),
+    idna(["--exact"], 1252, "\n", stdin="\n"),
     # a NUL byte, an overlong line (its end is still found), each refused name
-    idna([], 1252, "\nok\n", 1, failed((1, "Line holds a NUL byte")), stdin="a\0b.example\nok\n"),
-    idna([], 1252, "\n\nxn--bcher-kva\n\n", 1,
+    idna(["--exact"], 1252, "\nok\n", 1, failed((1, "Line holds a NUL byte")),
+         stdin="a\0b.example\nok\n"),
+    idna(["--exact"], 1252, "\n\nxn--bcher-kva\n\n", 1,
          failed((1, LABEL_OVER_255), (2, MORE_THAN_8), (4, "Line holds a NUL byte")),
          stdin="a" * 70000 + "\r\n" + "a." * 5000 + "\nbücher\n" + "b" * 9000 + "\0\n"),
-    idna([], 1252, "\nplain\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255)),
+    idna(["--exact"], 1252, "\nplain\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255)),
          stdin=f"{NINE_LABELS}\nplain\n{LONG_LABEL}"),
-    idna(["-f"], 1252, "\nbücher\n", 1, failed((1, BAD_PUNYCODE)), stdin="xn--bcher-kv\nxn--bcher-kva"),
+    idna(["--exact", "-f"], 1252, "\nbücher\n", 1, failed((1, BAD_PUNYCODE)),
+         stdin="xn--bcher-kv\nxn--bcher-kva"),
     # a byte that is no character of the code page (in an English locale, for
     # the system's words)
-    idna(["-c", "932"], 1252, "\nxn--r8jz45g\n", 1, failed((1, "{no_translation}")),
+    idna(["--exact", "-c", "932"], 1252, "\nxn--r8jz45g\n", 1, failed((1, "{no_translation}")),
          stdin=b"\x81.example\n\x97\xe1\x82\xa6\n"),
     # a high byte is never taken as a character below 0x80 (US-ASCII), nor a
     # byte that the code page leaves undefined as the control character of
     # its number
-    idna(["-c", "20127"], 1252, "\n\nplain\n", 1,
+    idna(["--exact", "-c", "20127"], 1252, "\n\nplain\n", 1,
          failed((1, "{no_translation}"), (2, "{no_translation}")),
          stdin=b"evil\xaecom\n\xa0.example\nplain\n"),
-    idna(["-c", "1252"], 1252, "\nxn--bcher-kva\n", 1, failed((1, "{no_translation}")),
+    idna(["--exact", "-c", "1252"], 1252, "\nxn--bcher-kva\n", 1, failed((1, "{no_translation}")),
          stdin=b"a\x81b\nb\xfccher\n"),
     # and the way back, exact, refuses such a character (alef, holam haser)
-    idna(["-f", "-c", "1255", "xn--idb7b.example"], 1252, "\n", 1, failed((1, "{no_translation}"))),
+    idna(["--exact", "-f", "-c", "1255", "xn--idb7b.example"], 1252, "\n", 1,
+         failed((1, "{no_translation}"))),
     # no label on the way to ACE holds a control character, a CR included
-    idna([], 1252, "\n\nok\n", 1,
+    idna(["--exact"], 1252, "\n\nok\n", 1,
          failed((1, "Decoded label holds a control character"),
                 (2, "Decoded label holds a control character")),
          stdin="\x01ü\nok\r\r\nok"),
     # a label that passes unchanged from ACE may end in a CR, which would
     # end the output line: it is not written
-    idna(["-f"], 1252, "\nok\n", 1, failed((1, "Result would hold a line end")),
+    idna(["--exact", "-f"], 1252, "\nok\n", 1, failed((1, "Result would hold a line end")),
          stdin="ok\r\r\nok"),
     # ---- Unicode's IDNA processing: -u, -t, --url, both directions
-    idna(["BÜCHER.example", "-u"], 1252, "xn--bcher-2pa.example\n-u\n"),
-    idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "-x.example"], 1252,
-         "xn--bcher-kva.example\nxn--bcher-kva.example\nxn--fa-hia.de\n\n\n", 1,
+    # an option after the operands is an option; after "--" it is a name
+    idna(["BÜCHER.example", "-u"], 1252, "xn--bcher-kva.example\n"),
+    idna(["BÜCHER.example", "--exact"], 1252, "xn--bcher-2pa.example\n"),
+    idna(["--exact", "--", "BÜCHER.example", "-u"], 1252, "xn--bcher-2pa.example\n-u\n"),
+    idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "--", "-x.example"],
+         1252, "xn--bcher-kva.example\nxn--bcher-kva.example\nxn--fa-hia.de\n\n\n", 1,
          failed((4, "Host name has an empty label"), (5, "Label breaks the hyphen rules"))),
     # VerifyDnsLength refuses a final dot to ACE; without it, it is kept.
     idna(["--uts46", "ｇｏｏｇｌｅ。com", "ПРИМЕР.example", "bücher.de."], 65001,
          "google.com\nxn--e1afmkfd.example\n\n", 1, failed((3, "Host name has an empty label"))),
     idna(["--url", "bücher.de."], 65001, "xn--bcher-kva.de.\n"),
     idna(["-t", "faß.de"], 1252, "fass.de\n"),
-    idna(["--url", "-t", "a_b.faß.de", "-x.example"], 1252, "a_b.fass.de\n-x.example\n"),
+    idna(["--url", "a_b.faß.de", "--", "-x.example"], 1252, "a_b.xn--fa-hia.de\n-x.example\n"),
     idna(["-fu", "xn--bcher-kva.EXAMPLE", "xn--e1afmkfd.example", "xn--bucher-xyd.example"], 1252,
          "bücher.example\n\n\n", 1,
          failed((2, "{no_translation}"), (3, "Invalid ACE label"))),
     idna(["-f", "--uts46", "-c", "1251"], 1251, "пример.example\n", stdin="XN--E1AFMKFD.Example\n"),
     idna_refused((["--url=yes"], "option takes no value: `--url=yes'")),
+    # ---- the default is -u's processing; --exact is the conversion without it
+    idna(["BÜCHER.de", "ｇｏｏｇｌｅ.com"], 1252, "xn--bcher-kva.de\n\n", 1, failed((2, "{no_translation}")),
+         windows_only=True),
+    idna(["BÜCHER.de", "ｇｏｏｇｌｅ.com"], 65001, "xn--bcher-kva.de\ngoogle.com\n"),
+    idna(["-f", "XN--BCHER-KVA.de", "xn--bcher-2pa.de"], 1252, "bücher.de\n\n", 1,
+         failed((2, "Invalid ACE label"))),
+    idna(["-u", "--uts46", "-f", "xn--bcher-kva.de"], 1252, "bücher.de\n"),
+    # an empty line fails where empty labels do, and with --url to ACE (an
+    # empty host); it is an empty line with --exact and with --url from ACE
+    idna([], 1252, "xn--bcher-kva.example\n\n", 1, failed((2, "Host name has an empty label")),
+         stdin="BÜCHER.example\n\n"),
+    idna(["-t"], 1252, "\n", 1, failed((1, "Host name has an empty label")), stdin="\n"),
+    idna(["--url"], 1252, "\n", 1, failed((1, "Host name has an empty label")), stdin="\n"),
+    idna(["-f", "--url"], 1252, "\n", stdin="\n"),
+    idna(["--url", "a b.example", "A%B.example", "XN--8I7CAA.example"], 1252,
+         "\n\nxn--8i7caa.example\n", 1,
+         failed((1, "Host name holds a disallowed character"),
+                (2, "Host name holds a disallowed character"))),
+    # one profile: two different ones are refused, wherever they stand
+    idna_refused((["-u", "--url", "bücher"], "option conflicts with -u: `--url'")),
+    idna_refused((["bücher", "--exact", "-t"], "option conflicts with --exact: `-t'")),
+    idna_refused((["-ft", "xn--bcher-kva", "--uts46"], "option conflicts with -t: `--uts46'")),
+    idna_refused((["-f", "--exact", "-s", "xn--bcher-kva"], "option conflicts with --exact: `-s'")),
+    idna_refused((["--exact=yes"], "option takes no value: `--exact=yes'")),
+    idna(["-f", "-s", "-t", "xn--e1afmkfd.xn--p1ai", "xn--80ak6aa92e.com"], 65001,
+         "пример.рф\nxn--80ak6aa92e.com\n"),
+    # ---- code pages by their names, in any case
+    idna(["-c", "windows-1251", "пример.example"], 1251, "xn--e1afmkfd.example\n"),
+    idna(["-f", "xn--e1afmkfd.example", "--codepage=KOI8-R"], 1251,
+         "пример.example".encode("koi8_r") + b"\n"),
+    idna(["-fc", "iso-8859-5", "xn--e1afmkfd.example"], 1251,
+         "пример.example".encode("iso8859_5") + b"\n"),
+    idna(["-f", "-c", "Shift_JIS", "xn--r8jz45g.example"], 932, "例え.example\n"),
+    idna(["-c", "CP1252", "bücher"], 1252, "xn--bcher-kva\n"),
+    idna_refused((["-c", "klingon", "bücher"], "bad code page `klingon'")),
+    idna_refused((["-c", "", "bücher"], "bad code page `'")),
+    # every code page the build knows, with its names (these both builds know)
+    idna(["--list-code-pages"], 1252,
+         "437 ibm437 cp437\n"
+         "932 shift_jis shift-jis sjis windows-31j cp932 ms932\n"
+         "1251 windows-1251 cp1251\n"
+         "1252 windows-1252 cp1252\n"
+         "20127 us-ascii ascii ansi_x3.4-1968\n"
+         "20866 koi8-r\n"
+         "28595 iso-8859-5 iso8859-5\n", stdout_among=True),
+    idna_refused((["--list-code-pages=yes"], "option takes no value: `--list-code-pages=yes'")),
     # ---- every conversion is exact: a character the code page lacks fails the line
-    idna(["-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
+    idna(["--exact", "-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
          "\nbücher.example\n", 1, failed((1, "{no_translation}"))),
     # (in an English locale, for the system's words)
-    idna(["-f", "-c", "932"], 1252, b"\n" + "例え.example".encode("cp932") + b"\n", 1,
+    idna(["--exact", "-f", "-c", "932"], 1252, b"\n" + "例え.example".encode("cp932") + b"\n", 1,
          failed((1, "{no_translation}")), stdin="xn--bcher-kva.example\nxn--r8jz45g.example\n"),
     # ---- -s: each label shown only when it is safe to show, else in ACE form
     idna(["-f", "-s", "xn--80ak6aa92e.com", "xn--e1afmkfd.xn--p1ai", "xn--pple-43d.com",
@@ -435,7 +505,7 @@ CASES += [
          "xn--80ak6aa92e.com\nпример.рф\nxn--pple-43d.com\nxn--pple-43d.bücher.de\nbücher.de\n"
          "例え.example\n"),
     # labels the code page cannot write, invalid ones; the name's own faults still fail
-    idna(["-fs", "-c", "1252", "xn--e1afmkfd.xn--bcher-kva.de", "xn--x.example",
+    idna(["-fs", "-c", "1252", "xn--e1afmkfd.xn--bcher-kva.de", "xn--x.example", "--",
           "-abc.xn--bcher-kva", "a..b", "xn--x..example"], 1252,
          "xn--e1afmkfd.bücher.de\nxn--x.example\n-abc.bücher\n\n\n", 1,
          failed((4, "Host name has an empty label"), (5, "Host name has an empty label"))),
@@ -534,17 +604,17 @@ BAD_DESCRIPTOR = "idna: cannot write standard output: Bad file descriptor\n"
 CASES += [
     # any number of threads gives what one gives, and the messages in the
     # same order
-    idna(["-j", "1"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
-    idna(["-j", "3"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
-    idna(["--jobs=8"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
-    idna([], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
-    idna(["-f", "-j", "5", "-c", "1252"], 1252, MANY_OUT.replace("xn--bcher-kva", "bücher")
+    idna(["--exact", "-j", "1"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["--exact", "-j", "3"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["--exact", "--jobs=8"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["--exact"], 1252, MANY_OUT, 1, MANY_ERR, stdin=MANY_IN),
+    idna(["--exact", "-f", "-j", "5", "-c", "1252"], 1252, MANY_OUT.replace("xn--bcher-kva", "bücher")
          .replace("xn--mnchen-3ya", "münchen"), 1, MANY_ERR,
          stdin=MANY_IN.replace("bücher", "xn--bcher-kva").replace("münchen", "xn--mnchen-3ya")),
     # a failed write is reported with its own reason, and nothing after it
-    idna(["-j", "4"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
-    idna(["-j", "1"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
-    idna(["-j", "4"], 1252, "", 2, BAD_DESCRIPTOR, stdin=FULL_OUT, stdout_to="closed"),
+    idna(["--exact", "-j", "4"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
+    idna(["--exact", "-j", "1"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
+    idna(["--exact", "-j", "4"], 1252, "", 2, BAD_DESCRIPTOR, stdin=FULL_OUT, stdout_to="closed"),
     idna(["plain.example"], 1252, "", 2, BAD_DESCRIPTOR, stdout_to="closed"),
     idna_refused((["-j", "0"], "bad number of jobs `0'")),
 ]
@@ -567,7 +637,7 @@ def bulk(jobs):
 
 
 CASES += [
-    Case("idna", ["-r", "four.example", "six.example", "both.example", "café.example",
+    Case("idna", ["--exact", "-r", "four.example", "six.example", "both.example", "café.example",
                   "nobody.example", NINE_LABELS + "ü"], 1252,
          resolved(("four.example", "192.0.2.20"), ("six.example", "2001:db8::21"),
                   ("both.example", "2001:db8::22 192.0.2.22"),
@@ -582,8 +652,9 @@ CASES += [
     Case("idna", ["-r", "-f", "-s"], 1252,
          resolved(("xn--e1afmkfd.example", "192.0.2.3"), ("bücher.example", "192.0.2.2")), 0,
          stdin="xn--e1afmkfd.example\nxn--bcher-kva.example\n"),
-    # with -u the name looked up is the processed one
+    # with -u, as by default, the name looked up is the processed one
     Case("idna", ["-r", "-u", "BÜCHER.example"], 1252, resolved(("xn--bcher-kva.example", "192.0.2.2")), 0),
+    Case("idna", ["BÜCHER.example", "-r"], 1252, resolved(("xn--bcher-kva.example", "192.0.2.2")), 0),
     Case("idna", ["-rj2", "-c", "932"], 932, resolved(("xn--r8jz45g.example", "192.0.2.5")), 0,
          stdin="例え.example\n"),
     # a long list several names at a time gives what one at a time gives

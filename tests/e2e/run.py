@@ -235,7 +235,12 @@ def check(build, case):
         if any(not failed <= done <= read for done, read, failed in shown):
             faults.append(f"progress lines that do not add up: {shown}")
         got_stderr = PROGRESS_CLEARED.sub(b"", PROGRESS.sub(b"", got_stderr))
-    if stdout != expected:
+    if case.stdout_among:
+        lines = iter(stdout.splitlines())
+        missing = [line for line in expected.splitlines() if line not in lines]
+        if missing:
+            faults.append(f"stdout lacks, in this order, {missing!r}:\n  got {stdout!r}")
+    elif stdout != expected:
         faults.append(difference("stdout", expected, stdout))
     if result.returncode != case.status & 0xFF:
         faults.append(f"exit status {result.returncode}, expected {case.status & 0xFF}")

@@ -8,10 +8,14 @@ export exactly those of them that the library defines (the static
 library's symbols tell which: a name declared before its implementation
 exists is not asked for), and nothing else. The exports are the dynamic
 symbol table of an ELF shared library (nm -D) or the export table of a DLL
-(objdump -p). An ELF library must also carry the SONAME lib<name>.so.<major>.
+(objdump -p). An ELF library must also carry the SONAME lib<name>.so.<major>,
+define the version nodes of its version script and no others, and put each
+export in the node that the script gives it: the node that names it, else
+the first whose patterns match it.
 """
 
 import argparse
+import fnmatch
 import re
 import subprocess
 import sys
@@ -74,6 +78,34 @@ def exported_elf(nm, library):
     return symbols, nodes
 
 
+def version_nodes(script):
+    """The nodes of a version script in their order, each as (name, its
+    global entries)."""
+    text = re.sub(r"/\*.*?\*/", " ", Path(script).read_text(), flags=re.S)
+    nodes = []
+    for name, body in re.findall(r"([\w.]+)\s*\{(.*?)\}\s*[\w.]*\s*;", text, flags=re.S):
+        scope, entries = None, []
+        for entry in (e.strip() for e in body.split(";")):
+            heading = re.match(r"(global|local)\s*:\s*", entry)
+            if heading:
+                scope, entry = heading.group(1), entry[heading.end():].strip()
+            if entry and scope == "global":
+                entries.append(entry)
+        nodes.append((name, entries))
+    return nodes
+
+
+def node_of(name, nodes):
+    """The node a version script puts an exported name in, or None."""
+    for node, entries in nodes:
+        if name in entries:
+            return node
+    for node, entries in nodes:
+        if any(fnmatch.fnmatchcase(name, entry) for entry in entries):
+            return node
+    return None
+
+
 def exported_pe(objdump, library):
     table = run(objdump, "-p", library).split("[Ordinal/Name Pointer] Table", 1)
     if len(table) != 2:
@@ -95,8 +127,8 @@ def main():
     parser.add_argument("--nm", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--soname", help="the SONAME an ELF library must carry")
-    parser.add_argument("--version-node",
-                        help="the version node of the major version, which every export of an ELF library must carry or inherit")
+    parser.add_argument("--version-script",
+                        help="the version script whose nodes the exports of an ELF library carry")
     options = parser.parse_args()
 
     public = set().union(*(public_names(h) for h in options.header))
@@ -111,20 +143,20 @@ def main():
     else:
         versions, nodes = exported_elf(options.nm, options.shared)
         exported = set(versions)
-        if options.version_node:
-            # The node of the major version, and those of the minor versions
-            # that added exports (IDNA_1.3), which inherit it.
-            def of_major(node):
-                return node is not None and re.fullmatch(
-                    re.escape(options.version_node) + r"(\.[0-9]+)?", node) is not None
-            if options.version_node not in nodes or not all(map(of_major, nodes)):
+        if options.version_script:
+            script = version_nodes(options.version_script)
+            wanted = {node for node, _ in script}
+            if not wanted:
+                faults.append(f"{options.version_script} defines no version node")
+            if nodes != wanted:
                 faults.append(f"version nodes {' '.join(sorted(nodes)) or 'none'}, "
-                              f"expected {options.version_node} and its minor versions")
-            unversioned = sorted(name for name, version in versions.items()
-                                 if not of_major(version))
-            if unversioned:
-                faults.append(f"exported outside {options.version_node}: " + " ".join(
-                    f"{name}@{versions[name] or '(none)'}" for name in unversioned))
+                              f"expected {' '.join(sorted(wanted))}")
+            misplaced = sorted(name for name, version in versions.items()
+                               if version != node_of(name, script))
+            if misplaced:
+                faults.append("exported in the wrong node: " + " ".join(
+                    f"{name}@{versions[name] or '(none)'}, expected "
+                    f"{node_of(name, script) or '(none)'}" for name in misplaced))
 
     if not expected:
         faults.append("the static library defines none of the public names")

@@ -528,6 +528,11 @@ MANY_IN, MANY_OUT, MANY_ERR = many_lines()
 FULL_OUT = "plain.example\n" * 10000 + NINE_LABELS + "\n"
 NO_SPACE = "idna: cannot write standard output: No space left on device\n"
 BAD_DESCRIPTOR = "idna: cannot write standard output: Bad file descriptor\n"
+# Every line fails. The first write, after the lines of the first read of
+# 64 KiB, fails: the messages stop there, with any number of threads.
+EMPTY_LABELS_IN = "a..b\n" * 200000
+EMPTY_LABELS_ERR = failed(*((number, "Host name has an empty label")
+                            for number in range(1, 65536 // len("a..b\n") + 1))) + NO_SPACE
 
 CASES += [
     # any number of threads gives what one gives, and the messages in the
@@ -543,6 +548,9 @@ CASES += [
     idna(["-j", "4"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
     idna(["-j", "1"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
     idna(["-j", "4"], 1252, "", 2, BAD_DESCRIPTOR, stdin=FULL_OUT, stdout_to="closed"),
+    idna(["-u", "-j", "1"], 1252, "", 2, EMPTY_LABELS_ERR, stdin=EMPTY_LABELS_IN, stdout_to="full"),
+    idna(["-u", "-j", "16"], 1252, "", 2, EMPTY_LABELS_ERR, stdin=EMPTY_LABELS_IN,
+         stdout_to="full"),
     idna(["plain.example"], 1252, "", 2, BAD_DESCRIPTOR, stdout_to="closed"),
     idna_refused((["-j", "0"], "bad number of jobs `0'")),
 ]

@@ -139,10 +139,14 @@ class Build:
 
 def run_without_stdout(args, executable, env, stdin, to):
     """Runs with standard output on /dev/full ("full") or closed ("closed");
-    gives back no standard output."""
-    with open("/dev/full", "wb") as full:
-        result = subprocess.run(args, executable=executable, env=env, input=stdin,
-                                stdin=subprocess.DEVNULL if stdin is None else None,
+    gives back no standard output. Standard input is a file, read in the
+    same pieces every time, so that the lines before the first write are
+    the same."""
+    with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as source:
+        source.write(stdin or b"")
+        source.seek(0)
+        result = subprocess.run(args, executable=executable, env=env,
+                                stdin=subprocess.DEVNULL if stdin is None else source,
                                 stdout=full, stderr=subprocess.PIPE, timeout=120,
                                 preexec_fn=(lambda: os.close(1)) if to == "closed" else None)
     return subprocess.CompletedProcess(args, result.returncode, b"", result.stderr)

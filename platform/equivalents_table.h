@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Made by tests/codepages/make_tables.py from iconv's answers; do not edit.
+// Made by tests/codepages/make_tables.py from iconv and UnicodeData.txt; do not edit.
 // The characters that a code page has no bytes for but writes as other
 // characters of it with the same canonical decomposition, which read back
 // as the same text in NFC: 1258's Vietnamese letters as a base letter and

@@ -224,7 +224,7 @@ def written_digests(out):
 def tables(entries, decompositions, classes):
     out = [
         "// SPDX-License-Identifier: MIT",
-        "// Made by tests/codepages/make_tables.py from iconv's answers; do not edit.",
+        "// Made by tests/codepages/make_tables.py from iconv and UnicodeData.txt; do not edit.",
         "// Each byte alone of every code page that both builds know: its code",
         "// point, 4 hexadecimal digits, or \"----\" for no character.",
         "#pragma once",
@@ -322,7 +322,7 @@ def tables(entries, decompositions, classes):
 def equivalents_table(equivalents):
     out = [
         "// SPDX-License-Identifier: MIT",
-        "// Made by tests/codepages/make_tables.py from iconv's answers; do not edit.",
+        "// Made by tests/codepages/make_tables.py from iconv and UnicodeData.txt; do not edit.",
         "// The characters that a code page has no bytes for but writes as other",
         "// characters of it with the same canonical decomposition, which read back",
         "// as the same text in NFC: 1258's Vietnamese letters as a base letter and",

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Made by tests/codepages/make_tables.py from iconv's answers; do not edit.
+// Made by tests/codepages/make_tables.py from iconv and UnicodeData.txt; do not edit.
 // Each byte alone of every code page that both builds know: its code
 // point, 4 hexadecimal digits, or "----" for no character.
 #pragma once

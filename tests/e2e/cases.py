@@ -398,6 +398,24 @@ CASES += [
          stdin=b"a\x81b\nb\xfccher\n"),
     # and the way back, exact, refuses such a character (alef, holam haser)
     idna(["-f", "-c", "1255", "xn--idb7b.example"], 1252, "\n", 1, failed((1, "{no_translation}"))),
+    # never as a similar character: 932 lacks the yen sign (not the
+    # backslash) and the minus sign (not the fullwidth hyphen-minus)
+    idna(["-f", "-c", "932"], 1252, "\n\n", 1,
+         failed((1, "{no_translation}"), (2, "{no_translation}")),
+         stdin="xn--examplecom-3la.jp\nxn--paypallogin-yg8f.com\n"),
+    # 1258 writes Vietnamese letters as a base letter and a tone mark, which
+    # read back as the same name
+    idna(["-f", "-u", "-c", "1258"], 1252,
+         b"vi\xea\xf2t.vn\nh\xe0n\xf4\xf2i.vn\nhu\xea\xec.vn\nc\xe2\xccn-th\xf5.vn\n"
+         b"\xf0\xe0la\xf2t.vn\n",
+         stdin="xn--vit-5kz.vn\nxn--hni-9ka0849a.vn\nxn--hu-07s.vn\nxn--cn-th-yob9113c.vn\n"
+               "xn--lt-iia9qp51l.vn\n"),
+    idna(["-u", "-c", "1258"], 1252, "xn--vit-5kz.vn\nxn--hni-9ka0849a.vn\n",
+         stdin=b"vi\xea\xf2t.vn\nh\xe0n\xf4\xf2i.vn\n"),
+    # a name that is not well-formed in the code page passes no more from
+    # ACE than to it (an overlong NUL, a surrogate)
+    idna(["-f"], 65001, "\n\nok\n", 1, failed((1, "{no_translation}"), (2, "{no_translation}")),
+         stdin=b"a\xc0\x80b.de\nxn--bcher-kva.\xed\xa0\x80\nok\n"),
     # no label on the way to ACE holds a control character, a CR included
     idna([], 1252, "\n\nok\n", 1,
          failed((1, "Decoded label holds a control character"),

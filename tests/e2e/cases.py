@@ -28,6 +28,8 @@ class Case(NamedTuple):
     windows_only: bool = False  # the operands come from Windows's wide command line
     terminal: bool = False  # standard error is a terminal; progress lines are checked, then dropped
     stdout_to: str = None  # "full": standard output is /dev/full; "closed": it is closed
+    stderr_as: list = None  # standard error and status are those of a run with these arguments
+    native_only: str = None  # why the Windows build does not run the case
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -547,7 +549,9 @@ FULL_OUT = "plain.example\n" * 10000 + NINE_LABELS + "\n"
 NO_SPACE = "idna: cannot write standard output: No space left on device\n"
 BAD_DESCRIPTOR = "idna: cannot write standard output: Bad file descriptor\n"
 # Every line fails. The first write, after the lines of the first read of
-# 64 KiB, fails: the messages stop there, with any number of threads.
+# 64 KiB, fails: the messages stop there, with any number of threads. (Wine
+# takes /dev/full, a character device, for a console, to which each line is
+# written at once: there the first line's write fails.)
 EMPTY_LABELS_IN = "a..b\n" * 200000
 EMPTY_LABELS_ERR = failed(*((number, "Host name has an empty label")
                             for number in range(1, 65536 // len("a..b\n") + 1))) + NO_SPACE
@@ -566,9 +570,10 @@ CASES += [
     idna(["-j", "4"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
     idna(["-j", "1"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
     idna(["-j", "4"], 1252, "", 2, BAD_DESCRIPTOR, stdin=FULL_OUT, stdout_to="closed"),
-    idna(["-u", "-j", "1"], 1252, "", 2, EMPTY_LABELS_ERR, stdin=EMPTY_LABELS_IN, stdout_to="full"),
-    idna(["-u", "-j", "16"], 1252, "", 2, EMPTY_LABELS_ERR, stdin=EMPTY_LABELS_IN,
-         stdout_to="full"),
+    idna(["-u", "-j", "1"], 1252, "", 2, EMPTY_LABELS_ERR, stdin=EMPTY_LABELS_IN, stdout_to="full",
+         native_only="Wine writes each line to /dev/full at once, as to a console"),
+    idna(["-u", "-j", "16"], 1252, "", 2, stdin=EMPTY_LABELS_IN, stdout_to="full",
+         stderr_as=["-u", "-j", "1"]),
     idna(["plain.example"], 1252, "", 2, BAD_DESCRIPTOR, stdout_to="closed"),
     idna_refused((["-j", "0"], "bad number of jobs `0'")),
 ]

@@ -97,6 +97,8 @@ class Build:
             return "only Windows converts the wide command line into the code page"
         if case.terminal and self.wine:
             return "Wine's server keeps a terminal open after the program ends"
+        if case.native_only and self.wine:
+            return case.native_only
         return WINE_SKIP.get(case.code_page) if self.wine else None
 
     def argv0(self, program):
@@ -229,6 +231,11 @@ def check(build, case):
 
     expected = encoded(case.stdout)
     stderr = encoded(case.stderr)
+    if case.stderr_as is not None:
+        other, _ = build.run(case._replace(args=case.stderr_as, stderr_as=None))
+        stderr = other.stderr
+        if other.returncode != case.status & 0xFF:
+            return "fail", f"{case.stderr_as}: exit status {other.returncode}"
     stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
     faults = []
     got_stderr = result.stderr

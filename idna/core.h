@@ -441,7 +441,30 @@ int32_t decode_label(const platform::codepage &code_page, std::string_view punyc
     return error;
 }
 
-// The way back label by label.
+// Whether text is well-formed in the code page: each of its bytes part of
+// a whole, valid character, as the way to ACE takes them.
+inline bool well_formed(const platform::codepage &code_page, std::string_view text) {
+    if (platform::codepage_is_ascii(code_page) &&
+        std::none_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        return true;
+    }
+    uint32_t code_points[max_label_size + 1];
+    for (std::size_t at = 0; at < text.size();) {
+        // A character cut at the end of a part is taken whole by the next.
+        const std::size_t part = std::min(text.size() - at, std::size(code_points));
+        std::size_t used = 0;
+        platform::to_code_points(code_page, text.data() + at, part, code_points, nullptr, used);
+        if (used == 0 || (used < part && at + part == text.size())) {
+            return false;
+        }
+        at += used;
+    }
+    return true;
+}
+
+// The way back label by label. Exact: a label that passes unchanged must be
+// well-formed in the code page, as on the way to ACE.
 template <bool Exact, typename Observer>
 [[gnu::noinline]] int32_t from_ace_by_labels(const platform::codepage &code_page, const char *name,
                                              char *out, uint32_t capacity, uint32_t &length,
@@ -472,6 +495,9 @@ template <bool Exact, typename Observer>
         } else {
             const bool first = i == 0;
             const std::string_view run = unchanged_run(list, i, is_ace);
+            if (Exact && !well_formed(code_page, run)) {
+                return IDNA_ERR_SYSTEM;
+            }
             if (first && i == list.count) { // no label to decode
                 return copy_unchanged(name, unchanged_size(name, list), out, capacity, length)
                            ? IDNA_ERR_OK
@@ -539,11 +565,17 @@ int32_t to_ace(const platform::codepage &code_page, const char *name, char *out,
 }
 
 // Exact: a character the code page cannot write as itself fails, rather
-// than become its default character.
+// than become its default character, and so does a name that is not
+// well-formed in the code page.
 template <bool Exact = false, typename Observer>
 int32_t from_ace(const platform::codepage &code_page, const char *name, char *out,
                  uint32_t capacity, uint32_t &length, Observer &observer) {
+    const uint32_t length_before = length;
     if (int32_t error = IDNA_ERR_OK; plain_from_ace(name, out, capacity, length, observer, error)) {
+        if (Exact && error == IDNA_ERR_OK && !well_formed(code_page, {out, length})) {
+            length = length_before; // unchanged on failure
+            return IDNA_ERR_SYSTEM;
+        }
         return error;
     }
     return from_ace_by_labels<Exact>(code_page, name, out, capacity, length, observer);

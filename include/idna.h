@@ -214,11 +214,16 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *
  * IDNA_EXACT, alone or with any other bits: a character the code page
  * cannot write as itself fails the call with IDNA_ERR_SYSTEM instead of
- * becoming the code page's replacement character ('?'). It changes only
- * the way back of the conversion without IDNA_UTS46: the way to ACE takes
- * the name exactly anyway (a byte that is no character of the code page
- * fails it), and IDNA_UTS46 is always exact. Without it the re-entrant and
- * legacy conversions keep the replacement.
+ * becoming the code page's replacement character ('?'). A character that
+ * the code page writes as a canonical equivalent, which reads back as the
+ * same text in NFC (1258's Vietnamese letters as a base letter and a tone
+ * mark, 1255's presentation forms as a letter and its points), is written
+ * so, with or without the option. A label that passes unchanged must be
+ * well-formed in the code page, or the call fails with IDNA_ERR_SYSTEM. It
+ * changes only the way back of the conversion without IDNA_UTS46: the way
+ * to ACE takes the name exactly anyway (a byte that is no character of the
+ * code page fails it), and IDNA_UTS46 is always exact. Without it the
+ * re-entrant and legacy conversions keep the replacement.
  *
  * IDNA_UTS46 applies Unicode's IDNA Compatibility Processing (UTS #46,
  * Unicode 17.0.0; IDNA_unicode_version tells): to ACE is its ToASCII, from

@@ -65,10 +65,12 @@ uint32_t to_code_points(const codepage &code_page, const char *bytes, std::size_
 
 // Converts code points into the code page at out, one after the other, as
 // long as fewer than limit bytes are written (so out needs room for limit +
-// max_character_size - 1 bytes). A character the code page lacks
-// becomes its default character, '?', one for each UTF-16 code unit; a code
-// point beyond U+10FFFF is converted as U+FFFD and a surrogate as a lone
-// code unit. Returns the number of code points converted and sets written to
+// max_character_size - 1 bytes). A character is written as bytes that
+// to_code_points turns back into it, or into a canonical equivalent of it
+// (equivalents_table.h); one the code page lacks becomes its default
+// character, '?', one for each UTF-16 code unit, never a similar character.
+// A code point beyond U+10FFFF is converted as U+FFFD and a surrogate as a
+// lone code unit. Returns the number of code points converted and sets written to
 // their bytes: fewer than count when the limit was reached or a conversion
 // failed (last_error() then tells why). sizes, when not null,
 // receives the number of bytes of each code point.
@@ -78,8 +80,9 @@ uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points
 // As from_code_points, but exact: the conversion stops before a
 // code point that the code page cannot write as itself, that is one that
 // would become its default character or a look-alike, or whose bytes
-// to_code_points would not turn back into it alone; and before a
-// surrogate code point or one beyond U+10FFFF. last_error() then
+// to_code_points would turn back neither into it alone nor into its
+// canonical equivalent; and before a surrogate code point or one beyond
+// U+10FFFF. last_error() then
 // tells ERROR_NO_UNICODE_TRANSLATION (1113) on both builds. Both builds
 // write the same code points of every code page that both know.
 uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_points,

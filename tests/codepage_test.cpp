@@ -2,9 +2,10 @@
 // What every code page that both builds know takes and writes, the same on
 // both: each byte alone as iconv tells it (tests/codepages/tables.h), the
 // pairs of bytes of the double-byte code pages, and every code point of the
-// first plane through the exact conversion.
+// first plane through both ways out.
 #include "platform/platform.h"
 #include "tests/codepages/tables.h"
+#include "unicode/unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -173,72 +174,100 @@ TEST(CodePages, PairsOfBytesAsTheTablesTell) {
     EXPECT_EQ(tested, 4);
 }
 
-// Every code point of the first plane through the exact conversion: written
-// exactly when some byte or pair of bytes of the code page is that
-// character (in UTF-8 every one but the surrogates; GB18030's characters of
-// four bytes are not in the tables, so there only the second half holds),
-// and then as bytes that turn back into it alone.
-TEST(CodePages, ExactlyTheCharactersOfTheCodePageAreWritten) {
+// The NFC form of code points, by the library's own normalisation.
+std::u32string nfc(const uint32_t *code_points, std::size_t count) {
+    const std::u32string text(code_points, code_points + count);
+    std::u32string out(4 * count + 4, U'\0');
+    out.resize(idna::unicode::to_nfc(text, out.data(), out.size()));
+    return out;
+}
+
+// Every code point of the first plane through both ways out, a character
+// at a time and as a label of one, against the bytes iconv writes
+// (tests/codepages/tables.h): exactly, a code point is written when its
+// bytes read back as itself or as a canonical equivalent (the same text in
+// NFC), and then as those bytes; otherwise it fails, and the other way
+// writes '?' (UTF-8's surrogates: U+FFFD). Never a similar character.
+TEST(CodePages, EveryCodePointIsWrittenAsTheTablesTell) {
     int tested = 0;
-    for (const codepage_tables::single_bytes &table : codepage_tables::singles) {
+    for (const codepage_tables::written_code_points &table : codepage_tables::writes) {
         platform::codepage code_page;
         if (!known(table.number, code_page)) {
             continue;
         }
         ++tested;
         SCOPED_TRACE(testing::Message() << "code page " << table.number);
-        auto characters = std::make_unique<std::bitset<0x10000>>();
-        const bool every = table.number == 65001;
-        const bool unknown = table.number == 54936;
-        for (const uint32_t code_point : expected_bytes(table)) {
-            if (code_point != none) {
-                characters->set(code_point);
-            }
-        }
-        for (const codepage_tables::double_bytes &pairs : codepage_tables::doubles) {
-            if (pairs.number == table.number) {
-                for (const uint32_t code_point : walk_pairs(code_page).code_points) {
-                    characters->set(code_point);
-                }
-            }
-        }
-        int written_count = 0;
+        codepage_tables::written_block blocks[256] = {};
+        int equivalents = 0;
         for (uint32_t code_point = 0; code_point < 0x10000; ++code_point) {
-            char out[8];
-            uint8_t size = 0;
-            std::size_t written = 0;
-            const uint32_t done =
-                platform::from_code_points_exact(code_page, &code_point, 1, out, 4, &size, written);
-            // The same through the whole-label way.
-            char whole[8];
-            std::size_t whole_written = 0;
-            ASSERT_EQ(platform::from_code_points_exact(code_page, &code_point, 1, whole, 4, nullptr,
-                                                       whole_written),
-                      done)
-                << std::hex << code_point;
-            ASSERT_EQ(std::string(whole, whole_written), std::string(out, written));
+            SCOPED_TRACE(testing::Message() << "U+" << std::hex << code_point);
+            std::string exact[2];
+            std::string other[2];
+            uint32_t done[2] = {};
+            for (const bool by_character : {false, true}) {
+                char out[8];
+                uint8_t size = 0;
+                std::size_t written = 0;
+                done[by_character] = platform::from_code_points_exact(
+                    code_page, &code_point, 1, out, 4, by_character ? &size : nullptr, written);
+                exact[by_character].assign(out, written);
+                if (done[by_character] == 0) {
+                    EXPECT_EQ(written, 0u);
+                    EXPECT_EQ(platform::last_error(), no_unicode_translation);
+                } else if (by_character) {
+                    EXPECT_EQ(size, written);
+                }
+                ASSERT_EQ(platform::from_code_points(code_page, &code_point, 1, out, 4,
+                                                     by_character ? &size : nullptr, written),
+                          1u);
+                other[by_character].assign(out, written);
+            }
+            ASSERT_EQ(done[0], done[1]);
+            ASSERT_EQ(exact[0], exact[1]);
+            ASSERT_EQ(other[0], other[1]);
             const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-            const bool wanted = every ? !surrogate : characters->test(code_point);
-            if (!unknown && done != static_cast<uint32_t>(wanted)) {
-                ADD_FAILURE() << "U+" << std::hex << code_point << (wanted ? " not" : "")
-                              << " written";
+            if (done[0] == 0) {
+                EXPECT_EQ(other[0], table.number == 65001 && surrogate ? "\xEF\xBF\xBD" : "?");
                 continue;
             }
-            if (done == 0) {
-                EXPECT_EQ(written, 0u);
-                EXPECT_EQ(platform::last_error(), no_unicode_translation);
-                continue;
+            EXPECT_EQ(other[0], exact[0]);
+            codepage_tables::written_block &block = blocks[code_point >> 8];
+            block.block = static_cast<uint8_t>(code_point >> 8);
+            ++block.count;
+            if (block.count == 1) {
+                block.digest = 0x811C9DC5u;
             }
-            ++written_count;
-            ASSERT_EQ(written, size);
+            const std::string hashed = std::string{static_cast<char>(code_point & 0xFF),
+                                                   static_cast<char>(exact[0].size())} +
+                                       exact[0];
+            for (const char byte : hashed) {
+                block.digest = (block.digest ^ static_cast<unsigned char>(byte)) * 0x01000193u;
+            }
             uint32_t back[4];
             std::size_t used = 0;
-            ASSERT_EQ(platform::to_code_points(code_page, out, written, back, nullptr, used), 1u)
-                << std::hex << code_point;
-            ASSERT_EQ(used, written);
-            ASSERT_EQ(back[0], code_point);
+            const uint32_t count = platform::to_code_points(code_page, exact[0].data(),
+                                                            exact[0].size(), back, nullptr, used);
+            ASSERT_EQ(used, exact[0].size());
+            if (count != 1 || back[0] != code_point) {
+                ++equivalents;
+                EXPECT_EQ(nfc(back, count), nfc(&code_point, 1));
+            }
         }
-        EXPECT_GE(written_count, 128);
+        std::size_t listed = 0;
+        for (unsigned block = 0; block < 256; ++block) {
+            const codepage_tables::written_block *expected =
+                listed < table.count && table.blocks[listed].block == block
+                    ? &table.blocks[listed++]
+                    : nullptr;
+            EXPECT_EQ(blocks[block].count, expected != nullptr ? expected->count : 0)
+                << "block U+" << std::hex << block << "00";
+            if (expected != nullptr) {
+                EXPECT_EQ(blocks[block].digest, expected->digest)
+                    << "block U+" << std::hex << block << "00";
+            }
+        }
+        // Only the code pages that combine marks have equivalents.
+        EXPECT_EQ(equivalents > 0, table.number == 1255 || table.number == 1258);
     }
     EXPECT_GE(tested, 43);
 }

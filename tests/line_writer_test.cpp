@@ -38,42 +38,47 @@ line_io recording(recorded &record, bool terminal) {
 }
 
 // Lines 1 to count, every third one failed, as put gives them and as
-// put_lines gives them made ahead.
+// put_lines gives them made ahead: the same writes, and with a write that
+// fails, the same failures reported before it.
 TEST(LineWriter, LinesMadeAheadAsLinesPutOneByOne) {
     for (const bool terminal : {false, true}) {
-        for (const std::size_t count : {0u, 1u, 7u, 5000u}) {
-            SCOPED_TRACE(testing::Message() << "terminal " << terminal << ", " << count);
-            recorded one_by_one;
-            recorded ahead;
-            const line_io one_io = recording(one_by_one, terminal);
-            const line_io ahead_io = recording(ahead, terminal);
-            const auto one = std::make_unique<line_writer>(one_io);
-            const auto made = std::make_unique<line_writer>(ahead_io);
-            const auto result = std::make_unique<line_result>();
-            std::string lines;
-            std::vector<std::string> reasons;
-            std::vector<failed_line> failures;
-            reasons.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const bool ok = i % 3 != 0;
-                const std::string text = (ok ? "name-" : "reason ") + std::to_string(i);
-                result->set(text);
-                ASSERT_TRUE(one->put(i + 1, ok, *result));
-                lines += (ok ? text : "") + "\n";
-                if (!ok) {
-                    reasons.push_back(text);
-                    failures.push_back({i + 1, lines.size(), reasons.back()});
+        for (const std::size_t count : {0u, 1u, 7u, 5000u, 30000u}) {
+            for (const int writes_allowed : {1 << 30, 0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << "terminal " << terminal << ", " << count
+                                                << ", writes allowed " << writes_allowed);
+                recorded one_by_one;
+                recorded ahead;
+                one_by_one.writes_allowed = writes_allowed;
+                ahead.writes_allowed = writes_allowed;
+                const line_io one_io = recording(one_by_one, terminal);
+                const line_io ahead_io = recording(ahead, terminal);
+                const auto one = std::make_unique<line_writer>(one_io);
+                const auto made = std::make_unique<line_writer>(ahead_io);
+                const auto result = std::make_unique<line_result>();
+                std::string lines;
+                std::vector<std::string> reasons;
+                std::vector<failed_line> failures;
+                reasons.reserve(count);
+                bool put_all = true;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const bool ok = i % 3 != 0;
+                    const std::string text = (ok ? "name-" : "reason ") + std::to_string(i);
+                    result->set(text);
+                    put_all = put_all && one->put(i + 1, ok, *result);
+                    lines += (ok ? text : "") + "\n";
+                    if (!ok) {
+                        reasons.push_back(text);
+                        failures.push_back({i + 1, lines.size(), reasons.back()});
+                    }
                 }
-            }
-            ASSERT_TRUE(made->put_lines(lines, failures.data(), failures.size()));
-            ASSERT_TRUE(one->flush());
-            ASSERT_TRUE(made->flush());
-            EXPECT_EQ(ahead.written, one_by_one.written);
-            EXPECT_EQ(ahead.failures, one_by_one.failures);
-            EXPECT_EQ(made->any_failed(), one->any_failed());
-            if (terminal) {
-                // Each failed line is out before its failure is reported.
-                EXPECT_GE(ahead.writes.size(), failures.size());
+                EXPECT_EQ(made->put_lines(lines, failures.data(), failures.size()), put_all);
+                EXPECT_EQ(made->flush(), one->flush());
+                EXPECT_EQ(ahead.writes, one_by_one.writes);
+                EXPECT_EQ(ahead.failures, one_by_one.failures);
+                EXPECT_EQ(made->any_failed(), one->any_failed());
+                if (writes_allowed == 1 << 30) {
+                    EXPECT_EQ(ahead.failures.size(), failures.size());
+                }
             }
         }
     }

@@ -277,6 +277,10 @@ TEST(CodePage, ExactConversionStopsBeforeWhatTheCodePageLacks) {
         {1255, {0x5D0, 0x5BA}, "\xE0", "\xE0?"}, // iconv's 1255 has no holam haser
         {20127, {'a', 0xAE}, "a", "a?"},
         {932, {0x3042, 0x20AC}, "\x82\xA0", "\x82\xA0?"},
+        {932, {'a', 0xA5, 'b'}, "a", "a?b"},      // not the backslash
+        {932, {'a', 0x2212, 'b'}, "a", "a?b"},    // not 0x817C, the fullwidth hyphen-minus
+        {932, {'a', 0xF8F1, 'b'}, "a", "a?b"},    // private use: not 0xFD, which 932 does not read
+        {1255, {0x5D0, 0xFB20}, "\xE0", "\xE0?"}, // a wide letter, no canonical equivalent
         {936, {0x4E00, 0xE000}, "\xD2\xBB", "\xD2\xBB?"}, // private use
         {65001,
          {0xE9, 0xDC00, 'a'},

@@ -5,6 +5,7 @@
 // its tables built from iconv's answers. Code pages without tables go
 // through iconv itself, with descriptors of each thread's own, so that no
 // conversion waits for another thread.
+#include "platform/equivalents.h"
 #include "platform/platform.h"
 #include "platform/unicode_units.h"
 
@@ -63,6 +64,9 @@ struct codepage_state {
     std::size_t reverse_count = 0;
 
     double_byte_tables *double_byte = nullptr;
+
+    // ready: the characters it writes as a canonical equivalent.
+    std::span<const equivalent> equivalents;
 
     // ready: every byte below 0x80 is the ASCII character of its number.
     bool ascii = false;
@@ -158,6 +162,24 @@ descriptors &descriptors_of(const codepage_entry &entry) {
     return open;
 }
 
+// The first character of bytes[0..length) in a double-byte code page; the
+// bytes it took, 0 for none.
+std::size_t decode_double_byte(const double_byte_tables &tables, const char *bytes,
+                               std::size_t length, uint32_t &code_point) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (tables.single[lead]) {
+        code_point = tables.unit_of[lead];
+        return 1;
+    }
+    if (lead < 0x80 || tables.row_of_lead[lead - 0x80] == 0 || length < 2) {
+        return 0;
+    }
+    const uint16_t unit =
+        tables.rows[tables.row_of_lead[lead - 0x80] - 1][static_cast<unsigned char>(bytes[1])];
+    code_point = unit;
+    return unit != 0 ? 2 : 0;
+}
+
 // ---- Set-up -----------------------------------------------------------------
 
 void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf16) {
@@ -248,6 +270,23 @@ bool build_double_byte_tables(double_byte_tables &tables, iconv_t to_utf16, icon
         }
         tables.bytes_of[unit] = bytes;
     }
+    // A unit is written only as bytes that read back as that unit: iconv
+    // writes some characters that the code page lacks as similar ones
+    // (932's yen sign as the backslash, the minus sign as the fullwidth
+    // hyphen-minus), which must be '?' instead.
+    for (uint32_t unit = 0; unit < 65536; ++unit) {
+        const uint16_t bytes = tables.bytes_of[unit];
+        if (bytes == no_bytes) {
+            continue;
+        }
+        const char pair[2] = {static_cast<char>(bytes < 0x100 ? bytes : bytes >> 8),
+                              static_cast<char>(bytes & 0xFF)};
+        uint32_t back = 0;
+        const std::size_t size = bytes < 0x100 ? 1 : 2;
+        if (decode_double_byte(tables, pair, size, back) != size || back != unit) {
+            tables.bytes_of[unit] = no_bytes;
+        }
+    }
     return true;
 }
 
@@ -266,6 +305,7 @@ void list(const codepage_entry &entry, codepage_state &state) {
 // The tables of an installed code page, or its way through iconv.
 void make_ready(const codepage_entry &entry, codepage_state &state) {
     state.route = IDNA_POSIX_ICONV_ONLY ? codepage_route::iconv : entry.route;
+    state.equivalents = equivalents_of(entry.number);
     if (state.route != codepage_route::byte_table && state.route != codepage_route::double_byte) {
         return;
     }
@@ -350,24 +390,6 @@ const codepage_entry *set_up_codepage(uint32_t number, uint8_t wanted) {
 
 // ---- One character ------------------------------------------------------------
 
-// The first character of bytes[0..length) in a double-byte code page; the
-// bytes it took, 0 for none.
-std::size_t decode_double_byte(const double_byte_tables &tables, const char *bytes,
-                               std::size_t length, uint32_t &code_point) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (tables.single[lead]) {
-        code_point = tables.unit_of[lead];
-        return 1;
-    }
-    if (lead < 0x80 || tables.row_of_lead[lead - 0x80] == 0 || length < 2) {
-        return 0;
-    }
-    const uint16_t unit =
-        tables.rows[tables.row_of_lead[lead - 0x80] - 1][static_cast<unsigned char>(bytes[1])];
-    code_point = unit;
-    return unit != 0 ? 2 : 0;
-}
-
 // The first character of bytes[0..length) as a code point; the bytes it
 // took, 0 when no run of them is a whole, valid character.
 std::size_t decode_character(const codepage_entry &entry, const char *bytes, std::size_t length,
@@ -425,6 +447,17 @@ int byte_of_unit(const codepage_state &state, uint16_t unit) {
     return found != reverse.end() && *found >> 8 == unit ? static_cast<int>(*found & 0xFF) : -1;
 }
 
+// The bytes of a character that the code page writes as a canonical
+// equivalent, into out; 0 for none.
+std::size_t encode_equivalent(const codepage_state &state, uint32_t code_point, char (&out)[16]) {
+    const equivalent *const found = find_equivalent(state.equivalents, code_point);
+    if (found == nullptr) {
+        return 0;
+    }
+    std::copy_n(found->bytes, found->size, out);
+    return found->size;
+}
+
 // One character, a single unit or a surrogate pair, into out; a character
 // the code page lacks becomes its replacement character.
 std::size_t encode_character(const codepage_entry &entry, const uint16_t *units, int count,
@@ -457,9 +490,14 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         return 2;
     }
     case codepage_route::iconv: {
+        // iconv's bytes when they read back as this character alone: not
+        // the base letter and mark of a Vietnamese letter in 1258, which
+        // the equivalents give, nor a similar character.
         const std::size_t written =
             iconv_encode(descriptors_of(entry).from_utf16, units, count, out);
-        if (written != 0) {
+        uint32_t back = 0;
+        if (written != 0 && decode_character(entry, out, written, back) == written &&
+            back == code_point_of(units, count)) {
             return written;
         }
         if (entry.number == 65001) { // only a lone surrogate gets here
@@ -467,6 +505,11 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
         }
         break;
     }
+    }
+    if (count == 1) {
+        if (const std::size_t size = encode_equivalent(state, units[0], out)) {
+            return size;
+        }
     }
     // One replacement character for each code unit, as Windows writes them.
     for (int at = 0; at < count; ++at) {
@@ -476,8 +519,9 @@ std::size_t encode_character(const codepage_entry &entry, const uint16_t *units,
 }
 
 // One code point into out as itself: bytes that decode_character turns back
-// into this code point alone. Returns their number, or 0 with the last
-// error set when the code page has no such bytes for it.
+// into this code point alone, or those of its canonical equivalent. Returns
+// their number, or 0 with the last error set when the code page has no such
+// bytes for it.
 std::size_t encode_exact_character(const codepage_entry &entry, uint32_t code_point,
                                    char (&out)[16]) {
     const codepage_state &state = state_of(entry);
@@ -517,6 +561,11 @@ std::size_t encode_exact_character(const codepage_entry &entry, uint32_t code_po
     uint32_t back = 0;
     if (size != 0 && decode_character(entry, out, size, back) == size && back == code_point) {
         return size;
+    }
+    if (is_scalar_value(code_point)) {
+        if (const std::size_t equivalent_size = encode_equivalent(state, code_point, out)) {
+            return equivalent_size;
+        }
     }
     set_last_error(error_no_unicode_translation);
     return 0;

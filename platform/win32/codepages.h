@@ -70,6 +70,24 @@ inline constexpr codepage_differences codepage_differences_list[] = {
     {28598, 0, 0, 0, {{0xAF, 0x00AF, 0x203E}, {0xFD, 0x200E, 0}, {0xFE, 0x200F, 0}}, 3},
 };
 
+// Characters that both builds read from two forms of bytes, of which
+// Windows writes the other one than iconv: 950's double box drawing, which
+// Windows writes as the ETEN extension's bytes and iconv as Big5's own,
+// which every Big5 reader knows. The library writes iconv's. In order of
+// code page and code point.
+struct written_pair {
+    uint16_t number;
+    uint16_t code_point;
+    uint16_t bytes; // lead << 8 | trail
+};
+
+inline constexpr written_pair written_pairs[] = {
+    {950, 0x2550, 0xA2A4},
+    {950, 0x255E, 0xA2A5},
+    {950, 0x2561, 0xA2A7},
+    {950, 0x256A, 0xA2A6},
+};
+
 // The differences of a code page, or null.
 inline const codepage_differences *find_differences(uint32_t number) {
     for (const codepage_differences &entry : codepage_differences_list) {

@@ -4,6 +4,7 @@
 // need: whether the system lists it as installed, and then, for those of
 // one or two bytes per character, what each byte alone is, from the
 // system's answers with the differences of codepages.h applied.
+#include "platform/equivalents.h"
 #include "platform/platform.h"
 #include "platform/unicode_units.h"
 
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <span>
 
 namespace idna::platform {
 
@@ -191,12 +193,21 @@ struct converter {
     uint32_t number;
     const codepage_setup *setup; // null: none
     const codepage_differences *differences;
+    std::span<const equivalent> equivalents;
+    std::span<const written_pair> pairs; // of this code page
 };
+
+std::span<const written_pair> written_pairs_of(uint32_t number) {
+    const auto [first, last] =
+        std::ranges::equal_range(written_pairs, number, {}, &written_pair::number);
+    return {first, last};
+}
 
 converter converter_of(const codepage &code_page) {
     const auto *setup = static_cast<const codepage_setup *>(code_page.detail);
     return {code_page.number, setup,
-            setup != nullptr ? setup->differences : find_differences(code_page.number)};
+            setup != nullptr ? setup->differences : find_differences(code_page.number),
+            equivalents_of(code_page.number), written_pairs_of(code_page.number)};
 }
 
 converter converter_of(uint32_t number) {
@@ -249,15 +260,42 @@ std::size_t decode_one(const converter &with, const char *bytes, std::size_t len
     return 0;
 }
 
+// The bytes that this library writes for a code point in place of the
+// system's answer, into out (room for max_character_size): its canonical
+// equivalent, or iconv's form of a character of two forms. Their number, 0
+// for none.
+std::size_t own_bytes(const converter &with, uint32_t code_point, char *out) {
+    if (const equivalent *found = find_equivalent(with.equivalents, code_point)) {
+        std::copy_n(found->bytes, found->size, out);
+        return found->size;
+    }
+    for (const written_pair &pair : with.pairs) {
+        if (pair.code_point == code_point) {
+            out[0] = static_cast<char>(pair.bytes >> 8);
+            out[1] = static_cast<char>(pair.bytes & 0xFF);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// Whether bytes[0..size) read back as code_point alone.
+bool reads_back(const converter &with, const char *bytes, std::size_t size, uint32_t code_point) {
+    uint32_t back = 0;
+    return decode_one(with, bytes, size, back) == size && back == code_point;
+}
+
 // One character, a code unit or a surrogate pair (count 1 or 2), into
 // bytes[0..capacity), as from_code_points writes it: a character
-// the code page lacks becomes its default character. The number of bytes,
-// 0 on failure.
+// the code page lacks becomes its default character, and so does one that
+// the system writes as bytes that do not read back as it (Windows writes
+// some private-use code points as bytes that it does not read). The number
+// of bytes, 0 on failure.
 int encode_one(const converter &with, const wchar_t *units, int count, char *bytes,
                std::size_t capacity) {
+    const uint32_t code_point =
+        count == 2 && is_surrogate_pair(units) ? code_point_of(units, 2) : units[0];
     if (with.differences != nullptr) {
-        const uint32_t code_point =
-            count == 2 && is_surrogate_pair(units) ? code_point_of(units, 2) : units[0];
         const int remapped = remapped_byte_of(*with.differences, code_point);
         if (remapped >= 0 || is_refused(*with.differences, code_point)) {
             // The default character of the code pages with differences,
@@ -271,12 +309,33 @@ int encode_one(const converter &with, const wchar_t *units, int count, char *byt
             return static_cast<int>(size);
         }
     }
-    return encode_units(with.number, units, count, bytes, capacity);
+    char own[max_character_size];
+    if (const std::size_t size = own_bytes(with, code_point, own)) {
+        if (size > capacity) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        std::copy_n(own, size, bytes);
+        return static_cast<int>(size);
+    }
+    const int size = encode_units(with.number, units, count, bytes, capacity);
+    // UTF-8 writes every scalar value as itself, and a surrogate as U+FFFD.
+    if (size <= 0 || with.number == 65001 || !is_scalar_value(code_point) ||
+        reads_back(with, bytes, static_cast<std::size_t>(size), code_point)) {
+        return size;
+    }
+    if (static_cast<std::size_t>(count) > capacity) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::fill_n(bytes, count, '?');
+    return count;
 }
 
 // One code point into bytes (room for max_character_size) as
-// itself: bytes that decode_one turns back into it alone. The number of
-// bytes, 0 when there are none (the last error then set).
+// itself: bytes that decode_one turns back into it alone, or those of its
+// canonical equivalent. The number of bytes, 0 when there are none (the
+// last error then set).
 std::size_t encode_exact_one(const converter &with, uint32_t code_point, char *bytes) {
     if (!is_scalar_value(code_point)) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
@@ -292,6 +351,9 @@ std::size_t encode_exact_one(const converter &with, uint32_t code_point, char *b
             SetLastError(ERROR_NO_UNICODE_TRANSLATION);
             return 0;
         }
+    }
+    if (const std::size_t size = own_bytes(with, code_point, bytes)) {
+        return size;
     }
     wchar_t units[2];
     const int unit_count = units_of(code_point, units);
@@ -451,14 +513,30 @@ uint32_t decode_whole(const converter &with, const char *bytes, std::size_t leng
 // Whether the code points from at on, up to whole_code_points of them, may
 // go to the system in one call: no surrogate code points (a pair of them
 // would join), none beyond Unicode when exact, none that the differences
-// touch. Sets end past them.
+// touch or that this library writes in place of the system. Sets end past
+// them.
 bool whole_run(const converter &with, const uint32_t *code_points, uint32_t count, uint32_t at,
                uint32_t &end, bool exact) {
     end = std::min(count, at + whole_code_points);
+    char own[max_character_size];
     return std::none_of(code_points + at, code_points + end, [&](uint32_t c) {
         return (c >= 0xD800 && c <= 0xDFFF) || (exact && c > 0x10FFFF) ||
-               touches(with.differences, c);
+               touches(with.differences, c) ||
+               ((!with.equivalents.empty() || !with.pairs.empty()) && own_bytes(with, c, own) != 0);
     });
+}
+
+// Whether bytes[0..size), as written for code_points[0..count), read back
+// as them (UTF-8 writes every scalar value as itself).
+bool run_reads_back(const converter &with, const char *bytes, std::size_t size,
+                    const uint32_t *code_points, uint32_t count) {
+    if (with.number == 65001) {
+        return true;
+    }
+    uint32_t back[whole_code_points * max_character_size];
+    std::size_t used = 0;
+    const uint32_t back_count = decode_whole(with, bytes, size, back, nullptr, used);
+    return used == size && back_count == count && std::equal(back, back + count, code_points);
 }
 
 } // namespace
@@ -485,7 +563,11 @@ uint32_t from_code_points(const codepage &code_page, const uint32_t *code_points
         }
         const int bytes = encode_units(with.number, wide, units, out + written,
                                        limit - written + max_character_size - 1);
-        if (bytes <= 0 || static_cast<std::size_t>(bytes) > limit - written) {
+        // A character written as another (its default character, or bytes
+        // that do not read back) goes character by character.
+        if (bytes <= 0 || static_cast<std::size_t>(bytes) > limit - written ||
+            !run_reads_back(with, out + written, static_cast<std::size_t>(bytes),
+                            code_points + done, end - done)) {
             break;
         }
         written += static_cast<std::size_t>(bytes);
@@ -532,15 +614,9 @@ uint32_t from_code_points_exact(const codepage &code_page, const uint32_t *code_
         if (bytes <= 0 || used_default || static_cast<std::size_t>(bytes) > limit - written) {
             break;
         }
-        if (with.number != 65001) {
-            uint32_t back[whole_code_points * max_character_size];
-            std::size_t back_used = 0;
-            const uint32_t back_count = decode_whole(
-                with, out + written, static_cast<std::size_t>(bytes), back, nullptr, back_used);
-            if (back_used != static_cast<std::size_t>(bytes) || back_count != end - done ||
-                !std::equal(back, back + back_count, code_points + done)) {
-                break;
-            }
+        if (!run_reads_back(with, out + written, static_cast<std::size_t>(bytes),
+                            code_points + done, end - done)) {
+            break;
         }
         written += static_cast<std::size_t>(bytes);
         done = end;

@@ -37,27 +37,36 @@ bool line_writer::put(uint64_t number, bool ok, const line_result &result) {
 
 bool line_writer::put_lines(std::string_view lines, const failed_line *failures,
                             std::size_t count) {
+    // The lines go into the buffer as put takes them one by one: it is
+    // flushed before a line that does not fit, or after each line on a
+    // terminal; so the writes, and the failures reported before one that
+    // fails, are those of put.
     std::size_t at = 0;
     for (std::size_t i = 0; i <= count; ++i) {
-        // Up to the end of the next failed line, or of all of them; on a
-        // terminal line by line, as put writes it.
         const std::size_t end = i < count ? failures[i].end : lines.size();
+        while (at < end) {
+            if (write_failed_) {
+                return false;
+            }
+            // The whole lines from at on that fit the buffer (on a
+            // terminal: one line).
+            const std::size_t room = std::min(sizeof buffer_ - used_, end - at);
+            std::size_t take = room;
+            if (io_.flush_each_line || room < end - at) {
+                const std::string_view part = lines.substr(at, room);
+                const std::size_t lf = io_.flush_each_line ? part.find('\n') : part.rfind('\n');
+                take = lf != std::string_view::npos ? lf + 1 : used_ == 0 ? room : 0;
+            }
+            std::memcpy(buffer_ + used_, lines.data() + at, take);
+            used_ += take;
+            at += take;
+            if ((io_.flush_each_line || at < end) && !flush()) {
+                return false;
+            }
+        }
         if (write_failed_) {
             return false;
         }
-        if (io_.flush_each_line) {
-            if (!flush() || !write(lines.data() + at, end - at)) {
-                return false;
-            }
-        } else if (end - at > sizeof buffer_ - used_) {
-            if (!flush() || !write(lines.data() + at, end - at)) {
-                return false;
-            }
-        } else {
-            std::memcpy(buffer_ + used_, lines.data() + at, end - at);
-            used_ += end - at;
-        }
-        at = end;
         if (i < count) {
             failed_ = true;
             io_.fail(io_.context, failures[i].number, failures[i].reason);

@@ -27,6 +27,10 @@ struct alignas(64) block {
     std::size_t size = 0;
     bool long_line = false;
     bool nul = false; // a long line holds a NUL byte
+    // The last block of the lines that one read completes: the output is
+    // flushed after it, where the loop of one thread flushes before it
+    // reads again, so that both write and report the same lines.
+    bool flush_after = true;
 
     // The output lines, and the failures among them with their line's index
     // in the block and their reason's place in reasons.
@@ -105,9 +109,10 @@ class threaded_loop {
         return &next;
     }
 
-    void submit(block *full) {
+    void submit(block *full, bool flush_after = true) {
         {
             const std::lock_guard lock(mutex_);
+            full->flush_after = flush_after;
             full->now = block::state::filled;
             ++filled_;
         }
@@ -173,12 +178,14 @@ class threaded_loop {
         }
         skipping_ = false;
         current->long_line = true;
-        submit(current);
+        // The lines after it that this read completes, if any, follow in
+        // the next block before the output is flushed.
+        const std::size_t left = got - part - 1;
+        submit(current, std::memchr(lf + 1, '\n', left) == nullptr);
         block *next = next_block();
         if (next == nullptr) {
             return nullptr;
         }
-        const std::size_t left = got - part - 1;
         std::memcpy(next->input.get(), lf + 1, left);
         return left == 0 ? next : take(next, left);
     }
@@ -236,24 +243,18 @@ class threaded_loop {
         }
     }
 
-    // Writes the blocks in input order as their work is done; what is
-    // buffered goes out whenever the next block is not done yet.
+    // Writes the blocks in input order as their work is done, flushed
+    // where the loop of one thread flushes: after the lines of each read.
+    // So a failed write stops the output and the reports of failed lines
+    // at the same line as there.
     void write_blocks() {
         std::vector<failed_line> failures;
         std::unique_lock lock(mutex_);
         for (;;) {
-            const auto ready = [this] {
+            done_.wait(lock, [this] {
                 return (written_ < filled_ && at(written_).now == block::state::done) ||
                        (ended_ && written_ == filled_);
-            };
-            if (!ready()) {
-                lock.unlock();
-                const bool flushed = out_.flush();
-                lock.lock();
-                write_failed_ = write_failed_ || !flushed;
-                freed_.notify_one();
-                done_.wait(lock, ready);
-            }
+            });
             if (written_ == filled_) {
                 break;
             }
@@ -267,7 +268,8 @@ class threaded_loop {
                                         std::string_view(next.reasons)
                                             .substr(failure.reason, failure.reason_length)});
                 }
-                wrote = out_.put_lines(next.lines, failures.data(), failures.size());
+                wrote = out_.put_lines(next.lines, failures.data(), failures.size()) &&
+                        (!next.flush_after || out_.flush());
             }
             number_ += next.count;
             lock.lock();

@@ -29,6 +29,8 @@ class Case(NamedTuple):
     terminal: bool = False  # standard error is a terminal; progress lines are checked, then dropped
     stdout_to: str = None  # "full": standard output is /dev/full; "closed": it is closed
     stdout_among: bool = False  # stdout holds the expected lines in their order, among others
+    stderr_as: list = None  # standard error and status are those of a run with these arguments
+    native_only: str = None  # why the Windows build does not run the case
 
 
 # Addresses are documentation ones and never leave the namespace.
@@ -419,6 +421,24 @@ CASES += [
     # and the way back, exact, refuses such a character (alef, holam haser)
     idna(["--exact", "-f", "-c", "1255", "xn--idb7b.example"], 1252, "\n", 1,
          failed((1, "{no_translation}"))),
+    # never as a similar character: 932 lacks the yen sign (not the
+    # backslash) and the minus sign (not the fullwidth hyphen-minus)
+    idna(["--exact", "-f", "-c", "932"], 1252, "\n\n", 1,
+         failed((1, "{no_translation}"), (2, "{no_translation}")),
+         stdin="xn--examplecom-3la.jp\nxn--paypallogin-yg8f.com\n"),
+    # 1258 writes Vietnamese letters as a base letter and a tone mark, which
+    # read back as the same name
+    idna(["-f", "-u", "-c", "1258"], 1252,
+         b"vi\xea\xf2t.vn\nh\xe0n\xf4\xf2i.vn\nhu\xea\xec.vn\nc\xe2\xccn-th\xf5.vn\n"
+         b"\xf0\xe0la\xf2t.vn\n",
+         stdin="xn--vit-5kz.vn\nxn--hni-9ka0849a.vn\nxn--hu-07s.vn\nxn--cn-th-yob9113c.vn\n"
+               "xn--lt-iia9qp51l.vn\n"),
+    idna(["-u", "-c", "1258"], 1252, "xn--vit-5kz.vn\nxn--hni-9ka0849a.vn\n",
+         stdin=b"vi\xea\xf2t.vn\nh\xe0n\xf4\xf2i.vn\n"),
+    # a name that is not well-formed in the code page passes no more from
+    # ACE than to it (an overlong NUL, a surrogate)
+    idna(["--exact", "-f"], 65001, "\n\nok\n", 1, failed((1, "{no_translation}"), (2, "{no_translation}")),
+         stdin=b"a\xc0\x80b.de\nxn--bcher-kva.\xed\xa0\x80\nok\n"),
     # no label on the way to ACE holds a control character, a CR included
     idna(["--exact"], 1252, "\n\nok\n", 1,
          failed((1, "Decoded label holds a control character"),
@@ -600,6 +620,13 @@ MANY_IN, MANY_OUT, MANY_ERR = many_lines()
 FULL_OUT = "plain.example\n" * 10000 + NINE_LABELS + "\n"
 NO_SPACE = "idna: cannot write standard output: No space left on device\n"
 BAD_DESCRIPTOR = "idna: cannot write standard output: Bad file descriptor\n"
+# Every line fails. The first write, after the lines of the first read of
+# 64 KiB, fails: the messages stop there, with any number of threads. (Wine
+# takes /dev/full, a character device, for a console, to which each line is
+# written at once: there the first line's write fails.)
+EMPTY_LABELS_IN = "a..b\n" * 200000
+EMPTY_LABELS_ERR = failed(*((number, "Host name has an empty label")
+                            for number in range(1, 65536 // len("a..b\n") + 1))) + NO_SPACE
 
 CASES += [
     # any number of threads gives what one gives, and the messages in the
@@ -615,6 +642,10 @@ CASES += [
     idna(["--exact", "-j", "4"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
     idna(["--exact", "-j", "1"], 1252, "", 2, NO_SPACE, stdin=FULL_OUT, stdout_to="full"),
     idna(["--exact", "-j", "4"], 1252, "", 2, BAD_DESCRIPTOR, stdin=FULL_OUT, stdout_to="closed"),
+    idna(["-u", "-j", "1"], 1252, "", 2, EMPTY_LABELS_ERR, stdin=EMPTY_LABELS_IN, stdout_to="full",
+         native_only="Wine writes each line to /dev/full at once, as to a console"),
+    idna(["-u", "-j", "16"], 1252, "", 2, stdin=EMPTY_LABELS_IN, stdout_to="full",
+         stderr_as=["-u", "-j", "1"]),
     idna(["plain.example"], 1252, "", 2, BAD_DESCRIPTOR, stdout_to="closed"),
     idna_refused((["-j", "0"], "bad number of jobs `0'")),
 ]

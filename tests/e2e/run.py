@@ -97,6 +97,8 @@ class Build:
             return "only Windows converts the wide command line into the code page"
         if case.terminal and self.wine:
             return "Wine's server keeps a terminal open after the program ends"
+        if case.native_only and self.wine:
+            return case.native_only
         return WINE_SKIP.get(case.code_page) if self.wine else None
 
     def argv0(self, program):
@@ -139,10 +141,14 @@ class Build:
 
 def run_without_stdout(args, executable, env, stdin, to):
     """Runs with standard output on /dev/full ("full") or closed ("closed");
-    gives back no standard output."""
-    with open("/dev/full", "wb") as full:
-        result = subprocess.run(args, executable=executable, env=env, input=stdin,
-                                stdin=subprocess.DEVNULL if stdin is None else None,
+    gives back no standard output. Standard input is a file, read in the
+    same pieces every time, so that the lines before the first write are
+    the same."""
+    with open("/dev/full", "wb") as full, tempfile.TemporaryFile() as source:
+        source.write(stdin or b"")
+        source.seek(0)
+        result = subprocess.run(args, executable=executable, env=env,
+                                stdin=subprocess.DEVNULL if stdin is None else source,
                                 stdout=full, stderr=subprocess.PIPE, timeout=120,
                                 preexec_fn=(lambda: os.close(1)) if to == "closed" else None)
     return subprocess.CompletedProcess(args, result.returncode, b"", result.stderr)
@@ -225,6 +231,11 @@ def check(build, case):
 
     expected = encoded(case.stdout)
     stderr = encoded(case.stderr)
+    if case.stderr_as is not None:
+        other, _ = build.run(case._replace(args=case.stderr_as, stderr_as=None))
+        stderr = other.stderr
+        if other.returncode != case.status & 0xFF:
+            return "fail", f"{case.stderr_as}: exit status {other.returncode}"
     stdout = TRACE_PREFIX.sub(b"@: ", result.stdout)
     faults = []
     got_stderr = result.stderr

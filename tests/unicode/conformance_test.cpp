@@ -253,7 +253,7 @@ TEST_P(ConformanceInCodePage, EveryLineItCanWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ConformanceInCodePage,
-                         testing::Values(1252, 1250, 1251, 1253, 1255, 1256, 874, 932, 936, 949,
-                                         950));
+                         testing::Values(1252, 1250, 1251, 1253, 1255, 1256, 1258, 874, 932, 936,
+                                         949, 950));
 
 } // namespace

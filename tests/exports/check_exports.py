@@ -8,7 +8,9 @@ export exactly those of them that the library defines (the static
 library's symbols tell which: a name declared before its implementation
 exists is not asked for), and nothing else. The exports are the dynamic
 symbol table of an ELF shared library (nm -D) or the export table of a DLL
-(objdump -p). An ELF library must also carry the SONAME lib<name>.so.<major>.
+(objdump -p). An ELF library must also carry the SONAME lib<name>.so.<major>,
+and its version script (--map) must list by name every public name that
+the library defines and no other name.
 """
 
 import argparse
@@ -40,6 +42,15 @@ def public_names(header):
         if not MARKERS.search(head):
             sys.exit(f"{header}: {name} is declared without IDNA_API or IDNA_DATA")
         names.add(name)
+    return names
+
+
+def mapped_names(map_file):
+    """The names that the global: parts of a version script list."""
+    text = re.sub(r"/\*.*?\*/", " ", Path(map_file).read_text(), flags=re.S)
+    names = set()
+    for part in re.findall(r"global:(.*?)(?:local:|\})", text, flags=re.S):
+        names.update(entry.strip() for entry in part.split(";") if entry.strip())
     return names
 
 
@@ -95,6 +106,7 @@ def main():
     parser.add_argument("--nm", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--soname", help="the SONAME an ELF library must carry")
+    parser.add_argument("--map", help="the version script of an ELF library")
     parser.add_argument("--version-node",
                         help="the version node every export of an ELF library must carry")
     options = parser.parse_args()
@@ -120,6 +132,18 @@ def main():
             if unversioned:
                 faults.append(f"exported outside {options.version_node}: " + " ".join(
                     f"{name}@{versions[name] or '(none)'}" for name in unversioned))
+
+    if options.map and not pe:
+        mapped = mapped_names(options.map)
+        if any(set(name) & set("*?[") for name in mapped):
+            faults.append(f"{options.map} exports by pattern: " +
+                          " ".join(sorted(n for n in mapped if set(n) & set("*?["))))
+        if mapped - public:
+            faults.append(f"listed in {options.map} but not public: " +
+                          " ".join(sorted(mapped - public)))
+        if expected - mapped:
+            faults.append(f"public and defined but not listed in {options.map}: " +
+                          " ".join(sorted(expected - mapped)))
 
     if not expected:
         faults.append("the static library defines none of the public names")

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// Reading text a word or a block of 16 bytes at a time, for the library's
+// scans and the codec.
+//
+// Which code is built: the SSE2 blocks where the compiler targets SSE2,
+// unless the build asks for the portable code alone (the CMake option
+// IDNA_NO_SIMD); else words of 8 bytes, whatever the machine's byte order.
+//
+// Every read stays within the bytes that its caller was given, with one
+// exception, block_in_page below: the scans of NUL-terminated names read
+// whole blocks without knowing where the name ends, and that helper alone
+// reads the bytes past the NUL of such a block.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__) && !defined(IDNA_NO_SIMD)
+#define IDNA_SSE2 1
+#include <emmintrin.h>
+#else
+#define IDNA_SSE2 0
+#endif
+
+namespace idna::blocks {
+
+// sizeof(Word) bytes from at as an integer whose lowest byte is at[0], on
+// any machine: the word-at-a-time code counts byte positions from the low
+// end. The bytes must all be the caller's.
+template <typename Word> inline Word load_little(const char *at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(Word) == 8) {
+            word = __builtin_bswap64(word);
+        } else if constexpr (sizeof(Word) == 4) {
+            word = __builtin_bswap32(word);
+        } else {
+            static_assert(sizeof(Word) == 1);
+        }
+    }
+    return word;
+}
+
+// Memory is mapped in pages of 4096 bytes or a multiple of that: a read
+// that stays within the page of a byte that may be read cannot fault.
+inline constexpr uintptr_t page_size = 4096;
+
+// A block read by block_in_page: the Size bytes from at when they lie in
+// at's page (skip 0), else the aligned Size bytes that hold at, of which
+// the first skip come before at.
+template <typename Block> struct page_block {
+    Block bytes;
+    unsigned skip;
+};
+
+// The one read in the library that may reach past the bytes its caller
+// owns. at must point at a byte of a NUL-terminated string, at most at its
+// NUL. The block read never leaves at's page, so it cannot fault, but it
+// may hold bytes past the NUL, which belong to someone else and may be
+// changing: the caller masks them away by the NUL's position and must not
+// let them decide anything. AddressSanitizer and ThreadSanitizer would
+// take that read for a fault or a race; they do not watch this function
+// (and only it), and watch everything that its callers do with its result.
+// tests/plain_test.cpp runs its callers on names that end at a page that
+// cannot be read.
+template <typename Block>
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline page_block<Block>
+block_in_page(const char *at) {
+    constexpr unsigned size = sizeof(Block);
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    const unsigned skip = (address & (page_size - 1)) > page_size - size
+                              ? static_cast<unsigned>(address & (size - 1))
+                              : 0;
+    const char *const from = at - skip;
+    page_block<Block> block{{}, skip};
+#if IDNA_SSE2
+    if constexpr (std::is_same_v<Block, __m128i>) {
+        block.bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        return block;
+    }
+#endif
+    if constexpr (std::is_integral_v<Block>) {
+        // Byte by byte into the word, lowest first: no memcpy, which a
+        // sanitizer's run time would check on its own.
+        for (unsigned j = 0; j < size; ++j) {
+            block.bytes |= static_cast<Block>(static_cast<unsigned char>(from[j])) << (8 * j);
+        }
+    }
+    return block;
+}
+
+} // namespace idna::blocks

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #if defined(__SSE2__) && !defined(IDNA_NO_SIMD)
 #define IDNA_SSE2 1
@@ -51,11 +50,18 @@ inline constexpr uintptr_t page_size = 4096;
 
 // A block read by block_in_page: the Size bytes from at when they lie in
 // at's page (skip 0), else the aligned Size bytes that hold at, of which
-// the first skip come before at.
-template <typename Block> struct page_block {
-    Block bytes;
+// the first skip come before at. A word holds the bytes lowest first.
+template <unsigned Size> struct page_block;
+template <> struct page_block<8> {
+    uint64_t bytes;
     unsigned skip;
 };
+#if IDNA_SSE2
+template <> struct page_block<16> {
+    __m128i bytes;
+    unsigned skip;
+};
+#endif
 
 // The one read in the library that may reach past the bytes its caller
 // owns. at must point at a byte of a NUL-terminated string, at most at its
@@ -65,29 +71,29 @@ template <typename Block> struct page_block {
 // let them decide anything. AddressSanitizer and ThreadSanitizer would
 // take that read for a fault or a race; they do not watch this function
 // (and only it), and watch everything that its callers do with its result.
-// tests/plain_test.cpp runs its callers on names that end at a page that
-// cannot be read.
-template <typename Block>
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline page_block<Block>
+// tests/plain_test.cpp reads with it before a page that cannot be read,
+// and runs its callers on names that end there.
+template <unsigned Size>
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline page_block<Size>
 block_in_page(const char *at) {
-    constexpr unsigned size = sizeof(Block);
     const auto address = reinterpret_cast<uintptr_t>(at);
-    const unsigned skip = (address & (page_size - 1)) > page_size - size
-                              ? static_cast<unsigned>(address & (size - 1))
+    const unsigned skip = (address & (page_size - 1)) > page_size - Size
+                              ? static_cast<unsigned>(address & (Size - 1))
                               : 0;
     const char *const from = at - skip;
-    page_block<Block> block{{}, skip};
+    page_block<Size> block{};
+    block.skip = skip;
 #if IDNA_SSE2
-    if constexpr (std::is_same_v<Block, __m128i>) {
+    if constexpr (Size == 16) {
         block.bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
         return block;
     }
 #endif
-    if constexpr (std::is_integral_v<Block>) {
+    if constexpr (Size == 8) {
         // Byte by byte into the word, lowest first: no memcpy, which a
         // sanitizer's run time would check on its own.
-        for (unsigned j = 0; j < size; ++j) {
-            block.bytes |= static_cast<Block>(static_cast<unsigned char>(from[j])) << (8 * j);
+        for (unsigned j = 0; j < Size; ++j) {
+            block.bytes |= uint64_t{static_cast<unsigned char>(from[j])} << (8 * j);
         }
     }
     return block;

@@ -723,7 +723,7 @@ TEST(Uts46, SettledNamesAsTheWholeProcessing) {
             EXPECT_EQ(std::string(ace, length), name);
         }
     }
-#if defined(__SSE2__)
+#if IDNA_SSE2
     EXPECT_GT(settled, 300u);
 #endif
 }

@@ -8,8 +8,9 @@
 //
 // Every read stays within the bytes that its caller was given, with one
 // exception, block_in_page below: the scans of NUL-terminated names read
-// whole blocks without knowing where the name ends, and that helper alone
-// reads the bytes past the NUL of such a block.
+// whole blocks without knowing where the name ends, and the decoder of
+// short Punycode texts reads one block whatever the text's length; that
+// helper alone reads the bytes past the end of such a block.
 #pragma once
 
 #include <bit>
@@ -64,15 +65,17 @@ template <> struct page_block<16> {
 #endif
 
 // The one read in the library that may reach past the bytes its caller
-// owns. at must point at a byte of a NUL-terminated string, at most at its
-// NUL. The block read never leaves at's page, so it cannot fault, but it
-// may hold bytes past the NUL, which belong to someone else and may be
-// changing: the caller masks them away by the NUL's position and must not
-// let them decide anything. AddressSanitizer and ThreadSanitizer would
-// take that read for a fault or a race; they do not watch this function
-// (and only it), and watch everything that its callers do with its result.
-// tests/plain_test.cpp reads with it before a page that cannot be read,
-// and runs its callers on names that end there.
+// owns. at must point at a byte that the caller may read: of a
+// NUL-terminated string, at most its NUL, or of a counted text. The block
+// read never leaves at's page, so it cannot fault, but it may hold bytes
+// past the string or the text, which belong to someone else and may be
+// changing: the caller masks them away by the NUL's position or the
+// text's length and must not let them decide anything. AddressSanitizer
+// and ThreadSanitizer would take that read for a fault or a race; they do
+// not watch this function (and only it), and watch everything that its
+// callers do with its result. tests/plain_test.cpp reads with it before a
+// page that cannot be read and runs the name scans on names that end
+// there; tests/punycode_test.cpp decodes texts that end there.
 template <unsigned Size>
 __attribute__((no_sanitize_address, no_sanitize_thread)) inline page_block<Size>
 block_in_page(const char *at) {

@@ -44,19 +44,19 @@ inline uint32_t after_last_delimiter(const char input[], uint32_t length) {
     return end;
 }
 
-template <bool flagged, bool roomy>
+template <bool flagged, bool in_room>
 punycode_status decode(uint32_t input_length, const char input[], uint32_t *output_length,
                        uint32_t output[], unsigned char case_flags[]) {
     // Each code point takes a character at least: a caller may give an
     // output as long as the input alone, whatever the capacity says. With
-    // that much room (roomy) the output never runs out of it.
-    const uint32_t capacity = roomy ? input_length : *output_length;
-    const uint32_t room = roomy ? input_length : std::min(capacity, input_length);
+    // that much room (in_room) the output never runs out of it.
+    const uint32_t capacity = in_room ? input_length : *output_length;
+    const uint32_t room = in_room ? input_length : std::min(capacity, input_length);
 
     // Everything before the last delimiter is copied as basic code points.
     uint32_t b = after_last_delimiter(input, input_length);
     b = b > 0 ? b - 1 : 0;
-    if (!roomy && b > capacity) {
+    if (!in_room && b > capacity) {
         return PUNYCODE_BIG_OUTPUT;
     }
     uint32_t out = 0;
@@ -93,7 +93,7 @@ punycode_status decode(uint32_t input_length, const char input[], uint32_t *outp
         if (__builtin_add_overflow(n, place.quotient, &n)) {
             return PUNYCODE_OVERFLOW;
         }
-        if (!roomy && out >= capacity) {
+        if (!in_room && out >= capacity) {
             return PUNYCODE_BIG_OUTPUT;
         }
         const uint32_t at = place.remainder;

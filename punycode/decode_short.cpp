@@ -28,36 +28,42 @@ inline void widen4(const char input[], uint32_t output[]) {
 }
 
 // The delimiters and the bytes of 0x80 and above of a text of 1 to
-// short_limit characters, bit j for input[j], from reads of the text
-// alone: from 8 characters on its first and its last 8 in one block, from
-// 4 on its first and its last 4, below that a byte at a time. The two
-// halves overlap where the text is shorter than both; the bits of the
-// second move up to the places of its characters.
+// short_limit characters, bit j for input[j].
 struct found_bits {
     uint32_t delimiters;
     uint32_t high;
 };
-inline found_bits text_bits(const char input[], uint32_t length) {
-    const auto of_block = [](__m128i block, uint32_t half, uint32_t second) {
-        const auto delimiters = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter))));
-        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(block));
+inline found_bits bits_of_block(__m128i block) {
+    return {
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(delimiter)))),
+        static_cast<uint32_t>(_mm_movemask_epi8(block))};
+}
+
+// The bits from reads of the text alone, for a text near the end of its
+// page: from 8 characters on its first and its last 8 in one block, from 4
+// on its first and its last 4, below that a byte at a time. The two halves
+// overlap where the text is shorter than both; the bits of the second move
+// up to the places of its characters. Out of line, since it is rare and
+// its code would slow the common way down.
+[[gnu::noinline, gnu::cold]] found_bits text_bits_in_bounds(const char input[], uint32_t length) {
+    const auto of_halves = [](__m128i block, uint32_t half, uint32_t second) {
+        const found_bits bits = bits_of_block(block);
         const uint32_t first = (uint32_t{1} << half) - 1;
-        return found_bits{(delimiters & first) | (delimiters >> half & first) << second,
-                          (high & first) | (high >> half & first) << second};
+        return found_bits{(bits.delimiters & first) | (bits.delimiters >> half & first) << second,
+                          (bits.high & first) | (bits.high >> half & first) << second};
     };
     if (length >= 8) {
         const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(input));
         const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(input + length - 8));
-        return of_block(_mm_unpacklo_epi64(head, tail), 8, length - 8);
+        return of_halves(_mm_unpacklo_epi64(head, tail), 8, length - 8);
     }
     if (length >= 4) {
         int32_t head;
         int32_t tail;
         std::memcpy(&head, input, sizeof head);
         std::memcpy(&tail, input + length - 4, sizeof tail);
-        return of_block(_mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(tail)), 4,
-                        length - 4);
+        return of_halves(_mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(tail)), 4,
+                         length - 4);
     }
     found_bits bits{0, 0};
     for (uint32_t j = 0; j < length; ++j) {
@@ -68,14 +74,34 @@ inline found_bits text_bits(const char input[], uint32_t length) {
     return bits;
 }
 
+// The bits of most texts from the 16 bytes from the text's first, where
+// they lie within its page, read through block_in_page: the bytes past the
+// text are made NULs by a mask, 16 bytes of 0xFF and 16 NULs read from
+// where they keep length of the bytes.
+inline found_bits text_bits(const char input[], uint32_t length) {
+    if (const auto block = blocks::block_in_page<16>(input); block.skip == 0) {
+        static constexpr auto keep = [] {
+            std::array<unsigned char, 2 * short_limit> bytes{};
+            for (uint32_t j = 0; j < short_limit; ++j) {
+                bytes[j] = 0xFF;
+            }
+            return bytes;
+        }();
+        return bits_of_block(
+            _mm_and_si128(block.bytes, _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                           keep.data() + short_limit - length))));
+    }
+    return text_bits_in_bounds(input, length);
+}
+
 } // namespace
 
 // The decoder for a text of 1 to short_limit characters, without case
 // flags, into room for a code point per character. The delimiters and the
-// bytes of 0x80 and above are found in one SSE2 block, read from the text
-// alone (text_bits). The rest reads the text itself, a character at a
-// time: a read of a byte from a copy of the block made here would wait for
-// the copy to reach the cache. Everything written, and every status, is as
+// bytes of 0x80 and above are found in one SSE2 block (text_bits). The
+// rest reads the text itself, a character at a time: a read of a byte from
+// a copy of the block made here would wait for the copy to reach the
+// cache. Everything written, and every status, is as
 // decode_general_in_room gives.
 punycode_status decode_short(uint32_t input_length, const char input[], uint32_t *output_length,
                              uint32_t output[], unsigned char[]) {

@@ -9,6 +9,7 @@
 
 #include "punycode.h"
 
+#include "punycode/encode_sorted.h"
 #include "punycode/variants.h"
 
 using namespace idna::punycode;
@@ -25,9 +26,11 @@ punycode_status punycode_encode(uint32_t input_length, const uint32_t input[],
                                                  output)
                    : encode_sorted_checked(input_length, input, case_flags, output_length, output);
     }
+    // The most common call, encode_sorted_in_room, inlined.
     return case_flags
                ? encode_sorted_in_room_flags(input_length, input, case_flags, output_length, output)
-               : encode_sorted_in_room(input_length, input, case_flags, output_length, output);
+               : encode_sorted_written<false>(input_length, input, case_flags, output_length,
+                                              output);
 }
 
 punycode_status punycode_decode(uint32_t input_length, const char input[], uint32_t *output_length,

@@ -130,8 +130,8 @@ TEST(PunycodeVariants, EncodersAsTheReference) {
         }
         for (const bool flagged : {false, true}) {
             const std::vector<unsigned char> *with = flagged ? &flags : nullptr;
-            const EncodeRun roomy = run_encoder(reference::encode, input, with, 4096);
-            const uint32_t need = roomy.status == PUNYCODE_SUCCESS ? roomy.length : 0;
+            const EncodeRun ample = run_encoder(reference::encode, input, with, 4096);
+            const uint32_t need = ample.status == PUNYCODE_SUCCESS ? ample.length : 0;
             for (const uint32_t capacity : capacities_around(need, length * 10 + 1)) {
                 const EncodeRun expected = run_encoder(reference::encode, input, with, capacity);
                 for (const variants::encoder_variant &variant : variants::encoders) {
@@ -205,8 +205,8 @@ TEST(PunycodeVariants, DecodersAsTheReference) {
     for (const std::string &text : texts) {
         const auto length = static_cast<uint32_t>(text.size());
         for (const bool flagged : {false, true}) {
-            const DecodeRun roomy = run_decoder(reference::decode, text, flagged, 4096);
-            const uint32_t need = roomy.status == PUNYCODE_SUCCESS ? roomy.length : 0;
+            const DecodeRun ample = run_decoder(reference::decode, text, flagged, 4096);
+            const uint32_t need = ample.status == PUNYCODE_SUCCESS ? ample.length : 0;
             for (const uint32_t capacity : capacities_around(need, length)) {
                 const DecodeRun expected = run_decoder(reference::decode, text, flagged, capacity);
                 for (const variants::decoder_variant &variant : variants::decoders) {

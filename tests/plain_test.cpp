@@ -112,8 +112,7 @@ template <unsigned Size> void expect_block_in_page(const char *at, const char *f
         // The word's lowest byte first; the SSE2 block in memory order.
         const std::size_t place =
             Size == 8 && std::endian::native == std::endian::big ? size - 1 - j : j;
-        ASSERT_EQ(bytes[place],
-                  static_cast<unsigned char>(at[static_cast<std::ptrdiff_t>(j) - block.skip]))
+        ASSERT_EQ(bytes[place], static_cast<unsigned char>((at - block.skip)[j]))
             << form << ", byte " << j;
     }
 }

@@ -62,6 +62,12 @@ template <> struct page_block<16> {
     __m128i bytes;
     unsigned skip;
 };
+// Two blocks of 16, for the scans that look at a name's first 32 bytes at
+// once.
+template <> struct page_block<32> {
+    __m128i bytes[2];
+    unsigned skip;
+};
 #endif
 
 // The one read in the library that may reach past the bytes its caller
@@ -80,15 +86,21 @@ template <unsigned Size>
 __attribute__((no_sanitize_address, no_sanitize_thread)) inline page_block<Size>
 block_in_page(const char *at) {
     const auto address = reinterpret_cast<uintptr_t>(at);
-    const unsigned skip = (address & (page_size - 1)) > page_size - Size
-                              ? static_cast<unsigned>(address & (Size - 1))
-                              : 0;
-    const char *const from = at - skip;
     page_block<Size> block{};
-    block.skip = skip;
+    const char *from = at;
+    // Rare: a branch, which leaves the common way its constant skip of 0.
+    if (__builtin_expect((address & (page_size - 1)) > page_size - Size, 0)) {
+        block.skip = static_cast<unsigned>(address & (Size - 1));
+        from = at - block.skip;
+    }
 #if IDNA_SSE2
     if constexpr (Size == 16) {
         block.bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        return block;
+    }
+    if constexpr (Size == 32) {
+        block.bytes[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        block.bytes[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
         return block;
     }
 #endif

@@ -152,13 +152,13 @@ inline short_scan scan_short(const char *name) {
                     bit(equal(bytes, '.')), bit(equal(bytes, '-')), bit(equal(bytes, 'x')),
                     bit(bytes)};
     };
-    // The second block only for a name that goes on into it. Where a block
+    // The second block only for a name that goes on into it. Where the two
     // would reach into the next page the name is left unjudged.
-    const auto first_block = blocks::block_in_page<16>(name);
-    if (first_block.skip != 0) {
+    const auto blocks = blocks::block_in_page<32>(name);
+    if (blocks.skip != 0) {
         return {};
     }
-    const __m128i first = first_block.bytes;
+    const __m128i first = blocks.bytes[0];
     uint32_t nul = bit(equal(first, '\0'));
     bits found = bits_of(first);
     if ((found.high & (nul - 1) & ~nul) != 0) {
@@ -167,11 +167,7 @@ inline short_scan scan_short(const char *name) {
         return scan;
     }
     if (nul == 0) {
-        const auto second_block = blocks::block_in_page<16>(name + 16);
-        if (second_block.skip != 0) {
-            return {};
-        }
-        const __m128i second = second_block.bytes;
+        const __m128i second = blocks.bytes[1];
         nul = bit(equal(second, '\0')) << 16;
         const bits more = bits_of(second);
         found = {found.letters_digits | more.letters_digits << 16, found.dots | more.dots << 16,
@@ -335,14 +331,14 @@ template <bool ToAce>
 // is then in pass.
 template <bool ToAce> inline bool plain_pass_first_sse2(const char *name, plain_pass &pass) {
     const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
+    const auto blocks = blocks::block_in_page<32>(name);
+    if (blocks.skip != 0) {
+        return false; // near the page's end: the whole pass tells
+    }
     uint32_t dots = 0;
     uint32_t starts = 1; // a label starts at the block's first byte
     for (std::size_t at = 0; at < 32; at += 16) {
-        const auto block = blocks::block_in_page<16>(name + at);
-        if (block.skip != 0) {
-            return false; // near the page's end: the whole pass tells
-        }
-        const __m128i bytes = block.bytes;
+        const __m128i bytes = blocks.bytes[at / 16];
         const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
         const uint32_t end = nul & (0u - nul); // the first NUL's bit, if any
         const uint32_t before = (end - 1) & 0xFFFFu;

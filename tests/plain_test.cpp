@@ -107,7 +107,7 @@ template <unsigned Size> void expect_block_in_page(const char *at, const char *f
     const bool fits = (address % idna::blocks::page_size) + size <= idna::blocks::page_size;
     ASSERT_EQ(block.skip, fits ? 0u : address % size) << form;
     unsigned char bytes[size];
-    std::memcpy(bytes, &block.bytes, size);
+    std::memcpy(bytes, &block.bytes, size); // the two blocks of 32 are in memory order too
     for (std::size_t j = 0; j < size; ++j) {
         // The word's lowest byte first; the SSE2 block in memory order.
         const std::size_t place =
@@ -128,6 +128,7 @@ TEST(BlockInPage, EveryPlaceBeforeAnUnreadablePage) {
         expect_block_in_page<8>(at, "words");
 #if IDNA_SSE2
         expect_block_in_page<16>(at, "sse2");
+        expect_block_in_page<32>(at, "sse2, two blocks");
 #endif
     }
 }

@@ -5,6 +5,11 @@
 // slow hardware division, and the values of the digits. Each shortcut is
 // held against the plain formula at compile time, at the edges of its
 // range: what builds is proved for the values that matter.
+//
+// An overflow check asks whether a sum or product would exceed 2^32 - 1;
+// the variants ask the compiler's overflow built-ins, or add in 64 bits,
+// which answers exactly that without the divisions of the RFC's form of
+// the same tests (reference.cpp keeps those).
 #pragma once
 
 #include "punycode.h"

@@ -45,7 +45,8 @@ encoder encode_in_passes;
 // for inputs of at most sorted_limit code points; the _flags forms take
 // case flags and need them, the others ignore them. The _in_room forms
 // need an output that holds_longest_text; the _checked forms check the
-// room before each character.
+// room before each character. punycode_encode inlines the code of
+// encode_sorted_in_room (encode_sorted.h), its most common call.
 encoder encode_sorted_in_room;
 encoder encode_sorted_in_room_flags;
 encoder encode_sorted_checked;

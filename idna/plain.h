@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
-// One pass over a host name for the conversions' shortcut: its length, its
-// dots, whether a byte of 0x80 or above comes before its NUL, and whether a
-// label of it starts with an 'x', as the ACE prefix does. A name that needs
-// no conversion (none of those bytes on the way to ACE, no label that may be
-// an ACE label on the way back) is copied as it is, without being cut into
-// labels first.
+// The scans of a host name that let the conversions take their shortcuts:
+// whether a name needs no conversion at all (plain_pass), whether a short
+// name is one that UTS #46 processing leaves as it is (scan_short), and
+// whether a text of ASCII holds a control character (holds_control).
 //
-// The pass reads the name a block at a time, 16 bytes with SSE2 and 8 bytes
-// without, from the block that holds its first byte to the one that holds
-// its NUL. The blocks are aligned, so none of them reaches into a page
-// that holds no byte of the name; the bytes outside the name that they
-// carry are masked away. The sanitizers would take those bytes for reads
-// out of bounds or racing with other threads, so they do not watch the
-// pass.
+// The scans of NUL-terminated names read a block at a time, 16 bytes with
+// SSE2 and 8 without, through idna::blocks::block_in_page, the one read
+// that may take in bytes past the NUL: they mask those bytes away before
+// looking at them. Every other read stays within the text.
 #pragma once
+
+#include "idna/blocks.h"
 
 #include <array>
 #include <bit>
@@ -22,117 +19,18 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace idna::core {
 
 // The longest name the pass looks at: no label of one this long can pass
 // the limit of label bytes.
 inline constexpr std::size_t plain_limit = 255;
 
-// What the pass finds. A name longer than plain_limit is not scanned to its
-// end: its length is then more than plain_limit, the rest undefined.
-struct name_scan {
-    uint32_t length = 0;  // bytes before the NUL
-    bool high = false;    // a byte of 0x80 or above among them
-    bool x_start = false; // a label that starts with 'x', as ACE labels do
-    uint32_t dots = 0;
-
-    bool final_dot(const char *name) const { return length > 0 && name[length - 1] == '.'; }
-
-    // The labels the name is cut into: one more than its dots, less a
-    // final dot; none in the empty name.
-    uint32_t labels(const char *name) const {
-        return length == 0 ? 0 : dots + 1 - (final_dot(name) ? 1 : 0);
-    }
-};
-
-// The pass eight bytes at a time, each byte's findings in its high bit.
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline name_scan
-scan_name_words(const char *name) {
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-    // The high bit of each byte that is 0, without a carry between bytes.
-    const auto zeros = [](uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
-    // One bit for each high bit, in the order of the bytes.
-    const auto gather = [](uint64_t high_bits) {
-        return ((high_bits >> 7) * 0x0102040810204080u) >> 56;
-    };
-
-    name_scan scan;
-    const auto address = reinterpret_cast<uintptr_t>(name);
-    const char *block = reinterpret_cast<const char *>(address & ~uintptr_t{7});
-    int64_t at = -static_cast<int64_t>(address & 7); // of the block's first byte in the name
-    uint64_t keep = ~uint64_t{0} << (8 * (address & 7));
-    uint64_t starts = uint64_t{1} << (address & 7); // the first bytes of labels, by position
-    for (;; block += 8, at += 8, keep = ~uint64_t{0}) {
-        uint64_t word;
-        std::memcpy(&word, __builtin_assume_aligned(block, 8), sizeof word);
-        const uint64_t nul = zeros(word) & keep;
-        const uint64_t before = nul == 0 ? keep : (nul ^ (nul - 1)) >> 8 & keep;
-        scan.high = scan.high || (word & before & ~low7) != 0;
-        const uint64_t dot_bits = gather(zeros(word ^ (ones * '.')) & before);
-        starts |= dot_bits << 1;
-        scan.x_start = scan.x_start || (gather(zeros(word ^ (ones * 'x')) & before) & starts) != 0;
-        starts >>= 8;
-        for (uint64_t bits = dot_bits; bits != 0; bits &= bits - 1) {
-            ++scan.dots;
-        }
-        if (nul != 0) {
-            scan.length = static_cast<uint32_t>(at + std::countr_zero(nul) / 8);
-            return scan;
-        }
-        if (at + 8 > static_cast<int64_t>(plain_limit)) {
-            scan.length = plain_limit + 1;
-            return scan;
-        }
-    }
-}
-
-#if defined(__SSE2__)
-// The pass sixteen bytes at a time.
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline name_scan
-scan_name_sse2(const char *name) {
-    const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
-    name_scan scan;
-    const auto address = reinterpret_cast<uintptr_t>(name);
-    const auto *block = reinterpret_cast<const __m128i *>(address & ~uintptr_t{15});
-    int64_t at = -static_cast<int64_t>(address & 15);
-    uint32_t keep = 0xFFFFu << (address & 15);
-    uint32_t starts = uint32_t{1} << (address & 15); // the first bytes of labels, by position
-    for (;; ++block, at += 16, keep = 0xFFFFu) {
-        const __m128i bytes = _mm_load_si128(block);
-        const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) & keep;
-        const uint32_t before = nul == 0 ? keep : (nul - 1) & ~nul & keep;
-        scan.high = scan.high || (mask(bytes) & before) != 0;
-        const uint32_t dot_bits = mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))) & before;
-        starts |= dot_bits << 1;
-        scan.x_start = scan.x_start ||
-                       (mask(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('x'))) & before & starts) != 0;
-        starts >>= 16;
-        for (uint64_t bits = dot_bits; bits != 0; bits &= bits - 1) {
-            ++scan.dots;
-        }
-        if (nul != 0) {
-            scan.length = static_cast<uint32_t>(at + std::countr_zero(nul));
-            return scan;
-        }
-        if (at + 16 > static_cast<int64_t>(plain_limit)) {
-            scan.length = plain_limit + 1;
-            return scan;
-        }
-    }
-}
-#endif
-
 // ---- Control characters in a plain name ----------------------------------
 //
 // Whether text[0..size), all of whose bytes are below 0x80, holds a C0
-// control or DEL: sixteen bytes at a time from aligned blocks, as above,
-// the bytes outside the text masked away; a word at a time without SSE2.
+// control or DEL: sixteen bytes at a time with SSE2, a word at a time
+// without it and for texts shorter than a block; the last block or word
+// overlaps the one before it.
 
 // Taking 0x20 from each byte borrows into its top bit only at a byte below
 // 0x20 (or past one), taking 1 from each byte XOR 0x7F only at DEL. The
@@ -165,38 +63,28 @@ inline bool holds_control_words(const char *text, std::size_t size) {
     return any;
 }
 
-#if defined(__SSE2__)
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
-holds_control_sse2(const char *text, std::size_t size) {
-    if (size == 0) {
-        return false;
+#if IDNA_SSE2
+inline bool holds_control_sse2(const char *text, std::size_t size) {
+    if (size < 16) {
+        return holds_control_words(text, size);
     }
-    const auto address = reinterpret_cast<uintptr_t>(text);
-    const auto *block = reinterpret_cast<const __m128i *>(address & ~uintptr_t{15});
-    const auto *const last =
-        reinterpret_cast<const __m128i *>((address + size - 1) & ~uintptr_t{15});
-    uint32_t keep = 0xFFFFu << (address & 15);
-    for (;; ++block, keep = 0xFFFFu) {
-        const __m128i bytes = _mm_load_si128(block);
+    const auto block_holds = [](const char *at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
         // All bytes are below 0x80, so the signed comparison is plain.
-        uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(
-                             _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))))) &
-                         keep;
-        if (block == last) {
-            const auto end =
-                static_cast<unsigned>(address + size - reinterpret_cast<uintptr_t>(block));
-            return (found & ((uint32_t{1} << end) - 1)) != 0;
-        }
-        if (found != 0) {
+        return _mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)))) != 0;
+    };
+    for (std::size_t at = 0; at + 16 < size; at += 16) {
+        if (block_holds(text + at)) {
             return true;
         }
     }
+    return block_holds(text + size - 16);
 }
 #endif
 
 inline bool holds_control(const char *text, std::size_t size) {
-#if defined(__SSE2__)
+#if IDNA_SSE2
     return holds_control_sse2(text, size);
 #else
     return holds_control_words(text, size);
@@ -211,9 +99,10 @@ inline bool holds_control(const char *text, std::size_t size) {
 // prefix does), starts or ends with a hyphen, or has hyphens in its third
 // and fourth places. Such a name is its own ACE form and its own Unicode
 // form in any code page whose bytes below 0x80 are ASCII. Most names are
-// short, and one of fewer than 32 bytes is judged in one step, the 32
-// bytes from its first read where that stays within its page. A byte of
-// 0x80 or above among the first 16 ends the pass at once.
+// short, and one of fewer than 32 bytes is judged in one step from the two
+// blocks of 16 bytes from its first, where they lie within its page; a
+// name near the end of a page is left unjudged. A byte of 0x80 or above
+// among the first 16 ends the pass at once.
 inline constexpr std::size_t short_limit = 31;
 
 struct short_scan {
@@ -244,13 +133,8 @@ template <typename Bits> short_scan judge_short(Bits bits, uint32_t nul) {
     return scan;
 }
 
-#if defined(__SSE2__)
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline short_scan
-scan_short(const char *name) {
-    constexpr std::size_t page = 4096;
-    if ((reinterpret_cast<uintptr_t>(name) & (page - 1)) > page - 32) {
-        return {};
-    }
+#if IDNA_SSE2
+inline short_scan scan_short(const char *name) {
     const auto equal = [](__m128i bytes, char c) {
         return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
     };
@@ -268,8 +152,13 @@ scan_short(const char *name) {
                     bit(equal(bytes, '.')), bit(equal(bytes, '-')), bit(equal(bytes, 'x')),
                     bit(bytes)};
     };
-    // The second block only for a name that goes on into it.
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+    // The second block only for a name that goes on into it. Where the two
+    // would reach into the next page the name is left unjudged.
+    const auto blocks = blocks::block_in_page<32>(name);
+    if (blocks.skip != 0) {
+        return {};
+    }
+    const __m128i first = blocks.bytes[0];
     uint32_t nul = bit(equal(first, '\0'));
     bits found = bits_of(first);
     if ((found.high & (nul - 1) & ~nul) != 0) {
@@ -278,7 +167,7 @@ scan_short(const char *name) {
         return scan;
     }
     if (nul == 0) {
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + 16));
+        const __m128i second = blocks.bytes[1];
         nul = bit(equal(second, '\0')) << 16;
         const bits more = bits_of(second);
         found = {found.letters_digits | more.letters_digits << 16, found.dots | more.dots << 16,
@@ -302,17 +191,15 @@ inline short_scan scan_short(const char *) {
 // the ACE prefix does. Either way it is at most plain_limit bytes long.
 //
 // The pass reads a block at a time, 16 bytes with SSE2 and 8 without, from
-// the name's first byte on, unaligned while the block stays within the
-// page of its first byte; else the aligned block that holds that byte, its
-// bytes before it left out. It stops at the first block that tells the
-// name is not plain.
+// the name's first byte on, through block_in_page: unaligned while the
+// block stays within the page of its first byte, else the aligned block
+// that holds that byte, its bytes before it left out. It stops at the
+// first block that tells the name is not plain.
 struct plain_pass {
     bool plain = false;
     uint32_t size = 0;   // plain: bytes before the NUL, less a final dot
     uint32_t labels = 0; // plain: one more than the dots, less a final dot; none in ""
 };
-
-inline constexpr uintptr_t page_size = 4096;
 
 // The bits set in the low 16 bits of bits, without an instruction that
 // not every x86-64 has.
@@ -338,10 +225,7 @@ inline plain_pass plain_end(const char *name, std::size_t length, uint32_t dots)
 }
 
 // The pass eight bytes at a time, each byte's findings in its high bit.
-template <bool ToAce>
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline plain_pass
-plain_pass_words(const char *name) {
-    static_assert(std::endian::native == std::endian::little);
+template <bool ToAce> inline plain_pass plain_pass_words(const char *name) {
     constexpr uint64_t ones = 0x0101010101010101u;
     constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
     constexpr uint64_t tops = ~low7;
@@ -350,12 +234,9 @@ plain_pass_words(const char *name) {
     uint32_t dots = 0;
     uint64_t starts = 0x80; // a label starts at the block's first byte
     for (const char *at = name;;) {
-        const auto address = reinterpret_cast<uintptr_t>(at);
-        const unsigned skip =
-            (address & (page_size - 1)) > page_size - 8 ? static_cast<unsigned>(address & 7) : 0;
-        uint64_t word;
-        std::memcpy(&word, at - skip, sizeof word);
-        word >>= 8 * skip;
+        const auto block = blocks::block_in_page<8>(at);
+        const unsigned skip = block.skip;
+        const uint64_t word = block.bytes >> (8 * skip);
         const uint64_t span = ~uint64_t{0} >> (8 * skip); // the bytes from at in the block
         const uint64_t nul = zeros(word) & span;
         const uint64_t before = nul == 0 ? span : ((nul & (~nul + 1)) >> 7) - 1;
@@ -390,7 +271,7 @@ plain_pass_words(const char *name) {
     }
 }
 
-#if defined(__SSE2__)
+#if IDNA_SSE2
 // Whether a block's bytes before the NUL, the bits of before, hold a fault:
 // on the way to ACE a byte of 0x80 or above or a control, on the way back
 // an x at the start of a label, where starts has the bits of the bytes
@@ -414,14 +295,13 @@ inline bool plain_faults(__m128i bytes, unsigned skip, uint32_t before, uint32_t
 // the 16 bytes from at would reach into the next page, the block is the
 // aligned one that holds at.
 template <bool ToAce>
-[[gnu::noinline]] __attribute__((no_sanitize_address, no_sanitize_thread)) plain_pass
-plain_pass_sse2_on(const char *name, const char *at, uint32_t dots, uint32_t starts) {
+[[gnu::noinline]] inline plain_pass plain_pass_sse2_on(const char *name, const char *at,
+                                                       uint32_t dots, uint32_t starts) {
     const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
     for (;;) {
-        const auto address = reinterpret_cast<uintptr_t>(at);
-        const unsigned skip =
-            (address & (page_size - 1)) > page_size - 16 ? static_cast<unsigned>(address & 15) : 0;
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - skip));
+        const auto block = blocks::block_in_page<16>(at);
+        const unsigned skip = block.skip;
+        const __m128i bytes = block.bytes;
         const unsigned span = 16 - skip; // the bytes from at in the block
         const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) >> skip;
         const uint32_t end = nul != 0 ? nul : uint32_t{1} << span;
@@ -449,17 +329,16 @@ plain_pass_sse2_on(const char *name, const char *at, uint32_t dots, uint32_t sta
 // stay within its page, the second 16 only for a name that goes on into
 // them: most names end within them. True when they tell the answer, which
 // is then in pass.
-template <bool ToAce>
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline bool
-plain_pass_first_sse2(const char *name, plain_pass &pass) {
-    if ((reinterpret_cast<uintptr_t>(name) & (page_size - 1)) > page_size - 32) {
-        return false;
-    }
+template <bool ToAce> inline bool plain_pass_first_sse2(const char *name, plain_pass &pass) {
     const auto mask = [](__m128i bits) { return static_cast<uint32_t>(_mm_movemask_epi8(bits)); };
+    const auto blocks = blocks::block_in_page<32>(name);
+    if (blocks.skip != 0) {
+        return false; // near the page's end: the whole pass tells
+    }
     uint32_t dots = 0;
     uint32_t starts = 1; // a label starts at the block's first byte
     for (std::size_t at = 0; at < 32; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + at));
+        const __m128i bytes = blocks.bytes[at / 16];
         const uint32_t nul = mask(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
         const uint32_t end = nul & (0u - nul); // the first NUL's bit, if any
         const uint32_t before = (end - 1) & 0xFFFFu;
@@ -484,9 +363,7 @@ plain_pass_first_sse2(const char *name, plain_pass &pass) {
 }
 
 // The pass sixteen bytes at a time.
-template <bool ToAce>
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline plain_pass
-plain_pass_sse2(const char *name) {
+template <bool ToAce> inline plain_pass plain_pass_sse2(const char *name) {
     if (plain_pass pass; plain_pass_first_sse2<ToAce>(name, pass)) {
         return pass;
     }
@@ -497,7 +374,7 @@ plain_pass_sse2(const char *name) {
 // The first block's part of the pass where it has one of its own (see
 // plain_pass_first_sse2); without SSE2 none, and false.
 template <bool ToAce> inline bool plain_pass_first(const char *name, plain_pass &pass) {
-#if defined(__SSE2__)
+#if IDNA_SSE2
     return plain_pass_first_sse2<ToAce>(name, pass);
 #else
     static_cast<void>(name);
@@ -507,18 +384,10 @@ template <bool ToAce> inline bool plain_pass_first(const char *name, plain_pass 
 }
 
 template <bool ToAce> inline plain_pass plain_pass_of(const char *name) {
-#if defined(__SSE2__)
+#if IDNA_SSE2
     return plain_pass_sse2<ToAce>(name);
 #else
     return plain_pass_words<ToAce>(name);
-#endif
-}
-
-inline name_scan scan_name(const char *name) {
-#if defined(__SSE2__)
-    return scan_name_sse2(name);
-#else
-    return scan_name_words(name);
 #endif
 }
 

@@ -95,7 +95,8 @@ extern "C" {
     X(IDNA_ERR_NAME_TOO_LONG, 23, "Host name too long to process")
 
 #define IDNA_ERROR_ENUMERATOR_(name, number, text) name = number,
-/* IDNA_ERR_END is one past the last code. */
+/* IDNA_ERR_END is one past the last code. Later versions may add codes:
+ * a caller treats any code it does not know as a failure. */
 enum idna_error { IDNA_ERRORS(IDNA_ERROR_ENUMERATOR_) IDNA_ERR_END };
 #undef IDNA_ERROR_ENUMERATOR_
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Tests of the one pass over a name that lets a name needing no conversion
-// be copied as it is: what the pass finds, in both of its forms, wherever
-// the name lies in memory; and that the conversions answer for such names
-// what their labels call for.
+// Tests of the scans that let a name needing no conversion be copied as it
+// is: what each finds, in each of its forms, wherever the name lies in
+// memory, at the end of a page too; and that the conversions answer for
+// such names what their labels call for.
 
 #include "idna/plain.h"
 #include "support/guarded_buffer.h"
@@ -13,13 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-using idna::core::name_scan;
 
 // The findings byte by byte, as the reference.
 struct Shape {
@@ -48,136 +48,10 @@ Shape shape_of(const std::string &name) {
     return shape;
 }
 
-// What a pass found, in the reference's terms; a name beyond the limit
-// only as such.
-Shape shape_of(const name_scan &scan) {
-    Shape shape;
-    if (scan.length > idna::core::plain_limit) {
-        shape.length = idna::core::plain_limit + 1;
-        return shape;
-    }
-    shape.length = scan.length;
-    shape.high = scan.high;
-    shape.dots = scan.dots;
-    shape.x_start = scan.x_start;
-    return shape;
-}
-
-// The reference's answer as far as a pass gives it: beyond the limit just
-// the fact.
-Shape expected_of(const std::string &name) {
-    const Shape shape = shape_of(name);
-    return shape.length > idna::core::plain_limit ? Shape{idna::core::plain_limit + 1} : shape;
-}
-
-// Both forms of the pass, where the build has both.
-std::vector<std::pair<const char *, name_scan (*)(const char *)>> passes() {
-    std::vector<std::pair<const char *, name_scan (*)(const char *)>> list{
-        {"words", &idna::core::scan_name_words}};
-#if defined(__SSE2__)
-    list.emplace_back("sse2", &idna::core::scan_name_sse2);
-#endif
-    return list;
-}
-
-TEST(NameScan, Shapes) {
-    const std::string long255(255, 'a');
-    const struct {
-        std::string name;
-        uint32_t labels;
-        bool x_start;
-    } cases[] = {
-        {"", 0, false},
-        {".", 1, false},
-        {"a.", 1, false},
-        {"..", 2, false},
-        {"example.com", 2, false},
-        {"a.b.c.d.e.f.g.h.", 8, false},
-        {"a.b.c.d.e.f.g.h.i", 9, false},
-        {"xn--", 1, true},
-        {"a.xn--bcher-kva.", 2, true},
-        {"a.XN--bcher-kva", 2, false},
-        {"axn--bc.d", 2, false},
-        {"a.b.x", 3, true},
-        {"x.", 1, true},
-        {".x", 2, true},
-        {"b\xFC.xn--x", 2, true},
-        {long255, 1, false},
-    };
-    for (const auto &c : cases) {
-        for (const auto &[form, pass] : passes()) {
-            SCOPED_TRACE(form + (": " + c.name));
-            const name_scan scan = pass(c.name.c_str());
-            EXPECT_EQ(shape_of(scan), expected_of(c.name));
-            EXPECT_EQ(scan.labels(c.name.c_str()), c.labels);
-            EXPECT_EQ(scan.x_start, c.x_start);
-        }
-    }
-    for (const auto &[form, pass] : passes()) {
-        EXPECT_GT(pass(std::string(256, 'a').c_str()).length, idna::core::plain_limit) << form;
-    }
-}
-
-// Names of every length up to past the limit at every place within a
-// block, among bytes the pass must not count: a NUL, dots and high bytes
-// before the name and after its NUL.
-TEST(NameScan, EveryLengthAndPlaceInABlock) {
-    test::PseudoRandom next(2024);
-    const char alphabet[] = "ab.xn-.\x80\xFF";
-    // A label that starts with an x, or a label that does not, after labels
-    // of every length, so that it starts at every place in a block; a high
-    // byte at the end.
-    std::vector<std::string> names;
-    for (uint32_t length = 0; length < 40; ++length) {
-        for (const char *last : {".xn--bc", ".ax", ".\xFC"}) {
-            names.push_back(std::string(length, 'a') + last);
-        }
-    }
-    for (uint32_t length = 0; length <= 270; ++length) {
-        std::string name;
-        for (uint32_t j = 0; j < length; ++j) {
-            name += alphabet[next(sizeof alphabet - 1)];
-        }
-        if (length > 5 && next(2) == 0) {
-            name.replace(next(length - 4), 4, "xn--");
-        }
-        names.push_back(name);
-    }
-    alignas(16) char buffer[16 + 300 + 32];
-    for (const std::string &name : names) {
-        const auto length = static_cast<uint32_t>(name.size());
-        for (uint32_t place = 0; place < 16; ++place) {
-            std::memset(buffer, '.', sizeof buffer);
-            for (uint32_t j = 0; j < place; j += 3) {
-                buffer[j] = static_cast<char>(j % 2 == 0 ? '\0' : '\x80');
-            }
-            std::memcpy(buffer + place, name.c_str(), name.size() + 1);
-            buffer[place + name.size() + 1] = '\xFF';
-            const Shape expected = expected_of(name);
-            for (const auto &[form, pass] : passes()) {
-                ASSERT_EQ(shape_of(pass(buffer + place)), expected)
-                    << form << ": length " << length << ", place " << place;
-            }
-        }
-    }
-}
-
-// A name whose NUL is the last byte before a page that cannot be read.
-TEST(NameScan, NameEndingAtTheEndOfAPage) {
-    for (const std::string &name : {std::string(), std::string("a.b"), std::string(15, 'x'),
-                                    std::string(16, 'x') + ".y", std::string(255, 'z')}) {
-        test::GuardedBuffer buffer(name.size() + 1);
-        std::memcpy(buffer.data, name.c_str(), name.size() + 1);
-        for (const auto &[form, pass] : passes()) {
-            EXPECT_EQ(shape_of(pass(buffer.data)), expected_of(name)) << form;
-        }
-    }
-}
-
 // Names of no conversion through both conversions against what their
 // labels call for: at most 8, none over 255 bytes, the name without a final
 // dot, and room for it and its NUL.
-TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
+TEST(PlainNames, ConversionsOfNamesAsTheirLabelsSay) {
     test::PseudoRandom next(99);
     for (int round = 0; round < 3000; ++round) {
         std::string name;
@@ -220,6 +94,45 @@ TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
     }
 }
 
+// ---- The read that may pass a name's NUL -----------------------------------
+
+// block_in_page at every place of the last 40 bytes before a page that
+// cannot be read: it never touches that page, and its bytes are those of
+// memory, unaligned where they fit and else the aligned block that holds
+// the byte, with the bytes before it counted in skip.
+template <unsigned Size> void expect_block_in_page(const char *at, const char *form) {
+    const auto block = idna::blocks::block_in_page<Size>(at);
+    constexpr std::size_t size = Size;
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    const bool fits = (address % idna::blocks::page_size) + size <= idna::blocks::page_size;
+    ASSERT_EQ(block.skip, fits ? 0u : address % size) << form;
+    unsigned char bytes[size];
+    std::memcpy(bytes, &block.bytes, size); // the two blocks of 32 are in memory order too
+    for (std::size_t j = 0; j < size; ++j) {
+        // The word's lowest byte first; the SSE2 block in memory order.
+        const std::size_t place =
+            Size == 8 && std::endian::native == std::endian::big ? size - 1 - j : j;
+        ASSERT_EQ(bytes[place], static_cast<unsigned char>((at - block.skip)[j]))
+            << form << ", byte " << j;
+    }
+}
+
+TEST(BlockInPage, EveryPlaceBeforeAnUnreadablePage) {
+    test::GuardedBuffer buffer(4096);
+    for (std::size_t j = 0; j < 4096; ++j) {
+        buffer.data[j] = static_cast<char>(j * 7 + 1);
+    }
+    for (std::size_t back = 1; back <= 40; ++back) {
+        const char *const at = buffer.data + 4096 - back;
+        SCOPED_TRACE(testing::Message() << back << " bytes before the page");
+        expect_block_in_page<8>(at, "words");
+#if IDNA_SSE2
+        expect_block_in_page<16>(at, "sse2");
+        expect_block_in_page<32>(at, "sse2, two blocks");
+#endif
+    }
+}
+
 // ---- Control characters in a plain name -----------------------------------
 
 // Both forms of the control check, for texts of every length up to past two
@@ -228,7 +141,7 @@ TEST(NameScan, ConversionsOfNamesAsTheirLabelsSay) {
 TEST(ControlCheck, EveryPlaceAndLength) {
     std::vector<std::pair<const char *, bool (*)(const char *, std::size_t)>> checks{
         {"words", &idna::core::holds_control_words}};
-#if defined(__SSE2__)
+#if IDNA_SSE2
     checks.emplace_back("sse2", &idna::core::holds_control_sse2);
 #endif
     alignas(16) char buffer[16 + 40 + 16];
@@ -289,7 +202,7 @@ void expect_passes(const char *name, const std::string &text, const std::string 
         std::vector<std::pair<const char *, plain_pass>> found{
             {"words", to_ace ? idna::core::plain_pass_words<true>(name)
                              : idna::core::plain_pass_words<false>(name)}};
-#if defined(__SSE2__)
+#if IDNA_SSE2
         found.emplace_back("sse2", to_ace ? idna::core::plain_pass_sse2<true>(name)
                                           : idna::core::plain_pass_sse2<false>(name));
 #endif
@@ -445,7 +358,7 @@ TEST(ShortScan, EveryNameAndPlace) {
             std::memcpy(buffer + place + name.size() + 1, "--.x\x80", 5);
             SCOPED_TRACE(testing::Message() << "\"" << name << "\" at " << place);
             const idna::core::short_scan scan = idna::core::scan_short(buffer + place);
-#if defined(__SSE2__)
+#if IDNA_SSE2
             // A high byte among the first 16 ends the pass unjudged.
             const bool early_high =
                 name.substr(0, 16).find_first_of("\x80\xC3\xBC\xFC") != std::string::npos;

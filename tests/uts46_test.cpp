@@ -782,7 +782,7 @@ TEST(Uts46, SettledNamesAsTheWholeProcessing) {
             }
         }
     }
-#if defined(__SSE2__)
+#if IDNA_SSE2
     EXPECT_GT(settled, 300u);
 #endif
 }

@@ -6,6 +6,7 @@
 // section 2.
 #include "uts46.h"
 
+#include "idna/blocks.h"
 #include "punycode.h"
 #include "unicode.h"
 
@@ -15,10 +16,6 @@
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace idna::uts46 {
 
@@ -146,7 +143,7 @@ constexpr auto byte_kinds = [] {
 // alone, the bytes that every setting keeps as they are: sixteen at a time
 // where SSE2 is at hand, the last block overlapping the one before it.
 bool keeps_every_byte(const char *text, std::size_t size) {
-#if defined(__SSE2__)
+#if IDNA_SSE2
     if (size >= 16) {
         const auto keeps_block = [](const char *at) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));

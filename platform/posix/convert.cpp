@@ -327,9 +327,37 @@ void make_ready(const codepage_entry &entry, codepage_state &state) {
     iconv_close(from_utf16);
 }
 
+// Whether iconv takes each byte below 0x80 of a code page, alone, to the
+// ASCII character of its number and back.
+bool iconv_keeps_ascii(const codepage_entry &entry) {
+    const iconv_t to_utf16 = iconv_open(utf16, entry.charset);
+    const iconv_t from_utf16 = iconv_open(entry.charset, utf16);
+    bool keeps = to_utf16 != no_descriptor && from_utf16 != no_descriptor;
+    for (uint32_t byte = 1; keeps && byte < 0x80; ++byte) {
+        const char bytes[1] = {static_cast<char>(byte)};
+        uint16_t units[4];
+        char back[16];
+        keeps = iconv_decode(to_utf16, bytes, 1, units) == 1 && units[0] == byte &&
+                iconv_encode(from_utf16, units, 1, back) == 1 && back[0] == bytes[0];
+    }
+    for (const iconv_t descriptor : {to_utf16, from_utf16}) {
+        if (descriptor != no_descriptor) {
+            iconv_close(descriptor);
+        }
+    }
+    return keeps;
+}
+
 // Whether a ready code page has every byte below 0x80 as the ASCII
-// character of its number.
-bool is_ascii(const codepage_state &state) {
+// character of its number. Of the code pages that go through iconv, only
+// those of a build that takes every code page that way are asked: there
+// they stand for the ones that have tables otherwise, and take the same
+// shortcuts.
+bool is_ascii(const codepage_entry &entry, const codepage_state &state) {
+    if (state.route == codepage_route::iconv) {
+        return IDNA_POSIX_ICONV_ONLY && entry.route != codepage_route::iconv &&
+               iconv_keeps_ascii(entry);
+    }
     for (uint32_t byte = 1; byte < 0x80; ++byte) {
         switch (state.route) {
         case codepage_route::utf8:
@@ -366,7 +394,7 @@ __attribute__((noinline)) const codepage_entry *set_up(const codepage_entry &ent
     }
     if (wanted == ready && stage == listed) {
         make_ready(entry, state);
-        state.ascii = is_ascii(state);
+        state.ascii = is_ascii(entry, state);
         stage = ready;
     }
     state.stage.store(stage, std::memory_order_release);

@@ -14,6 +14,9 @@ the first is stopped again before the test program runs. Nothing leaves
 the namespace. Not as root, the group reports itself skipped (exit status
 77).
 
+A Linux build for another machine (--emulator names the wrapper that runs
+its programs) runs only the test program of --run; its cases are skipped.
+
 The Windows build runs under Wine (--wine names the wrapper). A code page of
 the table becomes a locale for the process: natively LC_ALL=<lang>.CP<n>
 with the operands in that code page; under Wine LC_ALL=<lang>.UTF-8 from
@@ -341,6 +344,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", type=Path, required=True, help="install folder of the build")
     parser.add_argument("--wine", help="wrapper that runs Windows programs")
+    parser.add_argument("--emulator",
+                        help="wrapper that runs the programs of a Linux build for another machine")
     parser.add_argument("--group", choices=("offline", "resolver"), required=True)
     parser.add_argument("--nameless", help="preload library that answers without a name")
     parser.add_argument("--run", help="test program to run against the DNS server instead")
@@ -350,6 +355,11 @@ def main():
     parser.add_argument("arguments", nargs="*", help="the test program's arguments, after --")
     options = parser.parse_args()
 
+    if options.emulator and not options.run:
+        # The cases need the locales of their code pages, and the emulated
+        # machine's C library cannot read the build machine's.
+        print("SKIP: the cases need locales that the emulated C library can read")
+        return SKIP
     locales = options.prefix.parent / "e2e-locales"
     if options.wine:
         make_wine_locales(locales)
@@ -357,7 +367,8 @@ def main():
     if options.group == "offline":
         return run_cases(build, "offline")
     if options.run:
-        command = ([options.wine] if options.wine else []) + [options.run] + options.arguments
+        wrapper = options.wine or options.emulator
+        command = ([wrapper] if wrapper else []) + [options.run] + options.arguments
         env = dict(os.environ, IDNA_E2E_SERVER="stopped" if options.server_stopped else "up")
         body = lambda: subprocess.run(command, env=env).returncode
     else:

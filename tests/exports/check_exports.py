@@ -9,9 +9,10 @@ library's symbols tell which: a name declared before its implementation
 exists is not asked for), and nothing else. The exports are the dynamic
 symbol table of an ELF shared library (nm -D) or the export table of a DLL
 (objdump -p). An ELF library must also carry the SONAME lib<name>.so.<major>,
-define the version nodes of its version script and no others, and put each
-export in the node that the script gives it: the node that names it, else
-the first whose patterns match it.
+define the version nodes of its version script and no others, put each
+export in the node that the script gives it (the node that names it), and
+its version script must list by name every public name that the library
+defines and no other name.
 """
 
 import argparse
@@ -44,6 +45,15 @@ def public_names(header):
         if not MARKERS.search(head):
             sys.exit(f"{header}: {name} is declared without IDNA_API or IDNA_DATA")
         names.add(name)
+    return names
+
+
+def mapped_names(map_file):
+    """The names that the global: parts of a version script list."""
+    text = re.sub(r"/\*.*?\*/", " ", Path(map_file).read_text(), flags=re.S)
+    names = set()
+    for part in re.findall(r"global:(.*?)(?:local:|\})", text, flags=re.S):
+        names.update(entry.strip() for entry in part.split(";") if entry.strip())
     return names
 
 
@@ -157,6 +167,18 @@ def main():
                 faults.append("exported in the wrong node: " + " ".join(
                     f"{name}@{versions[name] or '(none)'}, expected "
                     f"{node_of(name, script) or '(none)'}" for name in misplaced))
+
+    if options.version_script and not pe:
+        mapped = mapped_names(options.version_script)
+        if any(set(name) & set("*?[") for name in mapped):
+            faults.append(f"{options.version_script} exports by pattern: " +
+                          " ".join(sorted(n for n in mapped if set(n) & set("*?["))))
+        if mapped - public:
+            faults.append(f"listed in {options.version_script} but not public: " +
+                          " ".join(sorted(mapped - public)))
+        if expected - mapped:
+            faults.append(f"public and defined but not listed in {options.version_script}: " +
+                          " ".join(sorted(expected - mapped)))
 
     if not expected:
         faults.append("the static library defines none of the public names")

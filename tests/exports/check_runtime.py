@@ -32,7 +32,9 @@ from check_exports import run  # noqa: E402
 
 CXX_RUNTIME = re.compile(r"_Z|__cxa_|__gxx_personality|_Unwind_|__dynamic_cast")
 C_LIBRARY_CXA = {"__cxa_atexit", "__cxa_finalize", "__cxa_thread_atexit_impl"}
-ELF_NEEDED = re.compile(r"(libc|libpthread)\.so\.\d+|ld-linux[\w.-]*\.so\.\d+")
+# The loader is named after the machine: ld-linux-x86-64.so.2, ld64.so.1 on
+# s390x and 64-bit PowerPC.
+ELF_NEEDED = re.compile(r"(libc|libpthread)\.so\.\d+|ld-linux[\w.-]*\.so\.\d+|ld64\.so\.\d+")
 SANITIZER_NEEDED = re.compile(r"lib(asan|ubsan|tsan|lsan)\.so\.\d+")
 # What every Windows system has, in whatever case the linker wrote it.
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ws2_32.dll", "ntdll.dll", "advapi32.dll",

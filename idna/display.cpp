@@ -121,21 +121,85 @@ class labels {
     bool done_ = false;
 };
 
-bool shown(const platform::codepage &code_page, text label, uint8_t error, text last_label) {
-    return error == IDNA_ERR_OK && safe_display::is_safe_label(label, last_label) &&
+bool shown(const platform::codepage &code_page, text label, uint8_t error, unicode::script zone,
+           bool listed_zone) {
+    return error == IDNA_ERR_OK && safe_display::is_safe_label(label, zone, listed_zone) &&
            writable(code_page, label);
+}
+
+// The most labels a processed name has.
+constexpr std::size_t max_labels = uts46::max_mapped / 2 + 1;
+
+// Whether the label's skeleton is the given one.
+bool skeleton_is(text label, text skeleton) {
+    std::size_t at = 0;
+    bool same = true;
+    safe_display::protection_skeleton(label, [&](char32_t c) {
+        same = same && at < skeleton.size() && skeleton[at] == c;
+        ++at;
+    });
+    return same && at == skeleton.size();
+}
+
+// Marks in spoof each label that, with the labels after it, has the
+// skeletons of a protected name's labels but is not that name's label.
+void find_spoofs(const IDNA_display &protect, const uts46::processed &processed, bool *spoof) {
+    const text name(processed.text, processed.size);
+    labels all(processed);
+    text label;
+    uint8_t error = 0;
+    for (std::size_t i = 0; all.next(label, error); ++i) {
+        const uint64_t hash = skeleton_hash(label);
+        const IDNA_display::entry *const end = protect.entries + protect.count;
+        const IDNA_display::entry *candidate = std::lower_bound(
+            protect.entries, end, hash,
+            [](const IDNA_display::entry &e, uint64_t key) { return e.first_hash < key; });
+        for (; candidate != end && candidate->first_hash == hash; ++candidate) {
+            // The name's labels from this one, against the protected ones.
+            const char32_t *stored = protect.pool + candidate->offset;
+            std::size_t at = static_cast<std::size_t>(label.data() - name.data());
+            bool matches = true;
+            bool differs[max_protected_labels] = {};
+            std::size_t k = 0;
+            for (; k < candidate->labels && matches; ++k) {
+                if (at > name.size()) {
+                    matches = false;
+                    break;
+                }
+                const auto from = name.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto dot = std::find(from, name.end(), full_stop);
+                const text here(from, dot);
+                const text own(stored + 1, stored[0]);
+                const text skeleton(stored + 2 + stored[0], stored[1 + stored[0]]);
+                stored += 2 + own.size() + skeleton.size();
+                matches = skeleton_is(here, skeleton);
+                differs[k] = !std::equal(here.begin(), here.end(), own.begin(), own.end());
+                at = static_cast<std::size_t>(dot - name.begin()) + 1;
+            }
+            for (std::size_t j = 0; matches && j < k; ++j) {
+                spoof[i + j] = spoof[i + j] || differs[j];
+            }
+        }
+    }
 }
 
 } // namespace
 
-int32_t write(const platform::codepage &code_page, const uts46::processed &processed, char *out,
-              uint32_t capacity, uint32_t &length) {
-    // The last label that is not empty (a final dot leaves an empty one),
-    // which tells the script of the name's own zone when it is shown
-    // itself.
+uint64_t skeleton_hash(text label) {
+    uint64_t hash = 0xCBF29CE484222325u; // FNV-1a
+    safe_display::protection_skeleton(label,
+                                      [&](char32_t c) { hash = (hash ^ c) * 0x100000001B3u; });
+    return hash;
+}
+
+int32_t write(const platform::codepage &code_page, const uts46::processed &processed,
+              const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
+    // The last label that is not empty (a final dot leaves an empty one):
+    // a listed zone, or one that vouches for the look-alikes of its script
+    // when it is shown.
     text last;
     std::size_t last_index = 0;
-    bool last_shown = false;
+    uint8_t last_error = 0;
     {
         labels all(processed);
         text label;
@@ -144,11 +208,20 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
             if (!label.empty()) {
                 last = label;
                 last_index = i;
-                last_shown = shown(code_page, label, error, label);
+                last_error = error;
             }
         }
     }
-    const text vouching = last_shown ? last : text();
+    bool spoof[max_labels] = {};
+    if (protect != nullptr && protect->count != 0) {
+        find_spoofs(*protect, processed, spoof);
+    }
+    const bool last_listed = !last.empty() && safe_display::is_listed_zone(last);
+    const bool last_shown =
+        !last.empty() && !spoof[last_index] &&
+        shown(code_page, last, last_error, unicode::script::Common, last_listed);
+    const unicode::script zone =
+        last_shown ? safe_display::zone_script(last) : unicode::script::Common;
 
     exact_writer writer(code_page, out, capacity);
     labels all(processed);
@@ -161,9 +234,9 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
                 return failed;
             }
         }
-        const bool decoded = i == last_index && !last.empty()
-                                 ? last_shown
-                                 : shown(code_page, label, error, vouching);
+        const bool decoded = !spoof[i] && (i == last_index && !last.empty()
+                                               ? last_shown
+                                               : shown(code_page, label, error, zone, false));
         if (const int32_t failed = decoded ? add(writer, label) : add_ace(writer, label)) {
             return failed;
         }

@@ -45,7 +45,8 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_EMPTY_LABEL, "Host name has an empty label"},
         {IDNA_ERR_DNS_LENGTH, "Host name or label too long for the DNS"},
         {IDNA_ERR_NAME_TOO_LONG, "Host name too long to process"},
-        {24, "Unknown 24"},
+        {IDNA_ERR_NO_MEMORY, "Out of memory"},
+        {25, "Unknown 25"},
         {-1, "Unknown -1"},
         {INT32_MIN, "Unknown -2147483648"},
     };
@@ -71,7 +72,7 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
 
     // The text lives in one buffer that the next such call replaces.
     IDNA_strerror(IDNA_ERR_END);
-    EXPECT_STREQ(text, "Unknown 24");
+    EXPECT_STREQ(text, "Unknown 25");
     detail::system_error = saved;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/line_loop.h"
+#include "idna.h"
 
 #include <cstdint>
 #include <string_view>
@@ -13,6 +14,7 @@ struct conversion {
     uint32_t code_page = 0; // 0: the system's ANSI code page
     bool resolve = false;   // -r: each name's addresses follow it
     uint32_t options = 0;   // of IDNA_convert_to_ACE_ex: -u, -t, --url, -s, IDNA_EXACT
+    const IDNA_display *protect = nullptr; // --protect: the names, shown with IDNA_display_name
 };
 
 // The reason for a result that would end the output line early or hide

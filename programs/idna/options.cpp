@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include "idna.h"
+#include "protect.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,8 @@ constexpr const char *usage_text =
     "  -f, --from-ace     from the ACE form into the code page\n"
     "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
     "                     scripts, look-alikes, invalid) in ACE form; implies -u\n"
+    "      --protect=FILE with -s: also keep each label that passes for one of the\n"
+    "                     names of FILE (one a line) without being it\n"
     "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
     "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
     "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
@@ -113,6 +116,8 @@ constexpr option options[] = {
     {'\0', "url", nullptr,
      [](command_line &line, const char *) { line.processing = IDNA_UTS46_URL; }},
     {'s', "safe", nullptr, [](command_line &line, const char *) { line.safe = true; }},
+    {'\0', "protect", "a file",
+     [](command_line &line, const char *value) { line.protect = value; }},
     {'j', "jobs", "a number",
      [](command_line &line, const char *value) { line.jobs = jobs_of(value); }},
     {'h', "help", nullptr, [](command_line &, const char *) { help(); }},
@@ -213,6 +218,12 @@ command_line parse_command_line(int argc, char **argv) {
     }
     if (line.safe && line.how.to_ace) {
         refuse("option needs -f:", "-s");
+    }
+    if (line.protect != nullptr) {
+        if (!line.safe) {
+            refuse("option needs -s:", "--protect");
+        }
+        line.how.protect = load_protected_names(line.protect, line.how.code_page);
     }
     line.how.options = line.processing | IDNA_EXACT | (line.transitional ? IDNA_TRANSITIONAL : 0u) |
                        (line.safe ? IDNA_SAFE_DISPLAY : 0u);

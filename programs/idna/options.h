@@ -19,6 +19,7 @@ struct command_line {
     uint32_t processing = 0;
     bool transitional = false;
     bool safe = false;
+    const char *protect = nullptr; // --protect FILE
 };
 
 // The options in front of the operands (up to "--" or the first argument

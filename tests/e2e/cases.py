@@ -306,6 +306,8 @@ def idna_usage(code_page):
             "  -f, --from-ace     from the ACE form into the code page\n"
             "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
             "                     scripts, look-alikes, invalid) in ACE form; implies -u\n"
+            "      --protect=FILE with -s: also keep each label that passes for one of the\n"
+            "                     names of FILE (one a line) without being it\n"
             "  -u, --uts46        with Unicode's IDNA processing (UTS #46): map, normalise, check\n"
             "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
             "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
@@ -449,6 +451,7 @@ CASES += [
     idna_refused((["-s", "xn--bcher-kva"], "option needs -f: `-s'")),
     idna_refused((["-f", "--safe", "-a", "bücher"], "option needs -f: `-s'")),
     idna_refused((["--safe=yes"], "option takes no value: `--safe=yes'")),
+    idna_refused((["-f", "--protect", "names.txt", "xn--bcher-kva"], "option needs -s: `--protect'")),
     # ---- options: help, version, unknown options, bad and refused code pages
     idna(["-h"], 1252, idna_usage(1252)),
     idna(["--help", "-x"], 1251, idna_usage(1251)),

@@ -121,10 +121,11 @@ class labels {
     bool done_ = false;
 };
 
+// UTF-8 writes every code point that a valid label holds.
 bool shown(const platform::codepage &code_page, text label, uint8_t error, unicode::script zone,
            bool listed_zone) {
     return error == IDNA_ERR_OK && safe_display::is_safe_label(label, zone, listed_zone) &&
-           writable(code_page, label);
+           (code_page.number == 65001 || writable(code_page, label));
 }
 
 // The most labels a processed name has.
@@ -212,13 +213,16 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
             }
         }
     }
-    bool spoof[max_labels] = {};
-    if (protect != nullptr && protect->count != 0) {
+    // Set up only where there are names to protect.
+    bool spoof[max_labels];
+    const bool protecting = protect != nullptr && protect->count != 0;
+    if (protecting) {
+        std::fill_n(spoof, max_labels, false);
         find_spoofs(*protect, processed, spoof);
     }
     const bool last_listed = !last.empty() && safe_display::is_listed_zone(last);
     const bool last_shown =
-        !last.empty() && !spoof[last_index] &&
+        !last.empty() && !(protecting && spoof[last_index]) &&
         shown(code_page, last, last_error, unicode::script::Common, last_listed);
     const unicode::script zone =
         last_shown ? safe_display::zone_script(last) : unicode::script::Common;
@@ -234,9 +238,10 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
                 return failed;
             }
         }
-        const bool decoded = !spoof[i] && (i == last_index && !last.empty()
-                                               ? last_shown
-                                               : shown(code_page, label, error, zone, false));
+        const bool decoded =
+            !(protecting && spoof[i]) &&
+            (i == last_index && !last.empty() ? last_shown
+                                              : shown(code_page, label, error, zone, false));
         if (const int32_t failed = decoded ? add(writer, label) : add_ace(writer, label)) {
             return failed;
         }

@@ -185,6 +185,10 @@ text zone_text(const unicode::zones::zone &zone) {
 }
 
 const unicode::zones::zone *listed(text label) {
+    // Every listed zone holds a character beyond ASCII.
+    if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
+        return nullptr;
+    }
     const auto *const end = std::end(unicode::zones::list);
     const auto *const found = std::lower_bound(
         std::begin(unicode::zones::list), end, label,
@@ -246,7 +250,7 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
                    flags::flag_security_allowed) {
             return false;
         }
-        marks |= c >= 0xC0;
+        marks |= (flags & flags::flag_security_marked) != 0;
         // Rule 6: one decimal system, and not digits alone.
         if ((flags & flags::flag_security_digit_lookalike) == 0) {
             all_digit_lookalikes = false;
@@ -263,18 +267,28 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
             return false;
         }
         // The scripts, for the Highly Restrictive level (Common and
-        // Inherited go with any) and the look-alikes.
-        const script s = script_of(c);
+        // Inherited go with any) and the look-alikes: one look-up of the
+        // script record for both.
+        script s = script::Common;
         if (c < 0x80) {
-            if (s == script::Latin) {
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+                s = script::Latin;
                 common.keep(latin_only);
             }
-        } else if (const std::span<const script> scripts = unicode::script_extensions(c);
-                   scripts.size() != 1 || !goes_with_any(scripts[0])) {
-            const script_set set = extensions_of(c);
-            common.keep(set);
-            for (std::size_t k = 0; k < std::size(combinations); ++k) {
-                covered[k] = covered[k] && set.meets(combinations[k]);
+        } else {
+            const unicode::tables::script_record &record =
+                unicode::tables::script_records[unicode::tables::script_index(c)];
+            s = record.value;
+            const script *const scripts = unicode::tables::script_pool + record.extensions_offset;
+            if (record.extensions_count != 1 || !goes_with_any(scripts[0])) {
+                script_set set;
+                for (uint8_t k = 0; k < record.extensions_count; ++k) {
+                    set.add(scripts[k]);
+                }
+                common.keep(set);
+                for (std::size_t k = 0; k < std::size(combinations); ++k) {
+                    covered[k] = covered[k] && set.meets(combinations[k]);
+                }
             }
         }
         if (goes_with_any(s)) {

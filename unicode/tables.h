@@ -84,6 +84,8 @@ inline constexpr uint8_t flag_security_digit_lookalike = 4;
 inline constexpr uint8_t flag_security_invisible = 8;
 // General_Category Mn.
 inline constexpr uint8_t flag_security_nonspacing = 16;
+// a nonspacing mark, or with one in its NFD.
+inline constexpr uint8_t flag_security_marked = 32;
 
 struct script_record {
     script value;
@@ -123,9 +125,9 @@ extern const uint32_t normalization_leaf[3760];
 extern const uint8_t script_index_top[4353];
 extern const uint16_t script_index_middle[5280];
 extern const uint16_t script_index_leaf[6552];
-extern const uint8_t security_top[4353];
-extern const uint8_t security_middle[15232];
-extern const uint8_t security_leaf[1016];
+extern const uint8_t security_top[2177];
+extern const uint16_t security_middle[4544];
+extern const uint8_t security_leaf[12144];
 extern const uint8_t confusable_top[8705];
 extern const uint16_t confusable_middle[7872];
 extern const uint32_t confusable_leaf[8700];
@@ -187,10 +189,10 @@ inline uint8_t security(char32_t c) {
         return security_leaf[c];
     }
     c = c < 0x110000 ? c : 0x110000;
-    const unsigned middle = security_top[c >> 8];
+    const unsigned middle = security_top[c >> 9];
     const unsigned leaf =
-        security_middle[(middle << 6) | ((c >> 2) & 63)];
-    return security_leaf[(leaf << 2) | (c & 3)];
+        security_middle[(middle << 5) | ((c >> 4) & 31)];
+    return security_leaf[(leaf << 4) | (c & 15)];
 }
 
 // The prototype of c in confusables.txt, in NFD: its offset in

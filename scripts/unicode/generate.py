@@ -84,6 +84,7 @@ SECURITY_FLAGS = [
      "Default_Ignorable, white space, or drawn as nothing (a blank, a filler, or\n"
      "// with the skeleton of a space or of a Default_Ignorable code point)"),
     ("security_nonspacing", "General_Category Mn"),
+    ("security_marked", "a nonspacing mark, or with one in its NFD"),
 ]
 # The letters that read as Latin small capitals, which confusables.txt
 # gives as those capitals (no Allowed character of Latin): Cyrillic ka, te,
@@ -644,6 +645,8 @@ def generate(data_directory, public_suffix_list):
             flags |= flag_bits["security_invisible"]
         if categories[c] == "Mn":
             flags |= flag_bits["security_nonspacing"]
+        if any(categories[d] == "Mn" for d in nfd((c,))):
+            flags |= flag_bits["security_marked"]
         security[c] = flags
     prototypes = {c: nfd(target) for c, target in confusables.items()}
     confusable_pool = Pool(prototypes.values())

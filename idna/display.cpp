@@ -52,6 +52,13 @@ int32_t add(exact_writer &writer, std::span<const Character> characters) {
     return IDNA_ERR_OK;
 }
 
+// A whole name shown decoded, in one piece.
+int32_t add_whole(exact_writer &writer, text name) {
+    uint32_t code_points[uts46::max_mapped];
+    std::copy(name.begin(), name.end(), code_points);
+    return writer.add({code_points, name.size()});
+}
+
 // Whether the code page writes every character of the label as itself,
 // whatever room the result has.
 bool writable(const platform::codepage &code_page, text label) {
@@ -195,24 +202,20 @@ uint64_t skeleton_hash(text label) {
 
 int32_t write(const platform::codepage &code_page, const uts46::processed &processed,
               const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
-    // The last label that is not empty (a final dot leaves an empty one):
-    // a listed zone, or one that vouches for the look-alikes of its script
+    // The last label that is not empty (final dots leave empty ones): a
+    // listed zone, or one that vouches for the look-alikes of its script
     // when it is shown.
-    text last;
-    std::size_t last_index = 0;
-    uint8_t last_error = 0;
-    {
-        labels all(processed);
-        text label;
-        uint8_t error = 0;
-        for (std::size_t i = 0; all.next(label, error); ++i) {
-            if (!label.empty()) {
-                last = label;
-                last_index = i;
-                last_error = error;
-            }
-        }
+    const text name(processed.text, processed.size);
+    auto end = name.end();
+    while (end != name.begin() && end[-1] == full_stop) {
+        --end;
     }
+    auto start = end;
+    while (start != name.begin() && start[-1] != full_stop) {
+        --start;
+    }
+    const text last(start, end);
+    const auto last_index = static_cast<std::size_t>(std::count(name.begin(), start, full_stop));
     // Set up only where there are names to protect.
     bool spoof[max_labels];
     const bool protecting = protect != nullptr && protect->count != 0;
@@ -220,14 +223,37 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
         std::fill_n(spoof, max_labels, false);
         find_spoofs(*protect, processed, spoof);
     }
-    const bool last_listed = !last.empty() && safe_display::is_listed_zone(last);
+    unicode::script listed_script = unicode::script::Common;
+    const bool last_listed = !last.empty() && safe_display::is_listed_zone(last, listed_script);
     const bool last_shown =
         !last.empty() && !(protecting && spoof[last_index]) &&
-        shown(code_page, last, last_error, unicode::script::Common, last_listed);
-    const unicode::script zone =
-        last_shown ? safe_display::zone_script(last) : unicode::script::Common;
+        shown(code_page, last, processed.errors[last_index], unicode::script::Common, last_listed);
+    const unicode::script zone = !last_shown   ? unicode::script::Common
+                                 : last_listed ? listed_script
+                                               : safe_display::country_zone_script(last);
+    const auto decoded = [&](std::size_t i, text label, uint8_t error) {
+        return !(protecting && spoof[i]) &&
+               (i == last_index && !last.empty() ? last_shown
+                                                 : shown(code_page, label, error, zone, false));
+    };
 
+    // Most often every label is shown: the name goes out whole.
+    bool all_decoded = true;
+    {
+        labels all(processed);
+        text label;
+        uint8_t error = 0;
+        for (std::size_t i = 0; all_decoded && all.next(label, error); ++i) {
+            all_decoded = decoded(i, label, error);
+        }
+    }
     exact_writer writer(code_page, out, capacity);
+    if (all_decoded) {
+        if (const int32_t failed = add_whole(writer, name)) {
+            return failed;
+        }
+        return writer.finish(length);
+    }
     labels all(processed);
     text label;
     uint8_t error = 0;
@@ -238,11 +264,8 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
                 return failed;
             }
         }
-        const bool decoded =
-            !(protecting && spoof[i]) &&
-            (i == last_index && !last.empty() ? last_shown
-                                              : shown(code_page, label, error, zone, false));
-        if (const int32_t failed = decoded ? add(writer, label) : add_ace(writer, label)) {
+        if (const int32_t failed =
+                decoded(i, label, error) ? add(writer, label) : add_ace(writer, label)) {
             return failed;
         }
     }

@@ -66,6 +66,13 @@ void run_table(const std::vector<Case> &cases, bool anywhere = true) {
     }
 }
 
+// Whether this build has UTF-8, which writes every case (Wine 8 lists no
+// 65001): where it has, each case must run.
+bool has_utf8() {
+    std::string text;
+    return in_code_page(65001, "a", text);
+}
+
 // Names whose labels, or some of them, must be kept in ACE form.
 TEST(SafeDisplay, KeptInAceForm) {
     run_table({
@@ -245,7 +252,7 @@ TEST(SafeDisplay, EachRuleStopsItsSpoofs) {
             {"xn--lcka3d1b0q.jp", safe, "\u30ab\u30bf\u30ab\u30ca\u30fc.jp"},
             {"xn--veku70g9fh8zo288c.jp", safe, "\u6771\u4eac\u30fb\u5927\u962a.jp"},
         },
-        false);
+        has_utf8());
 }
 
 // Words of many scripts, under their own zones and under .com.
@@ -281,7 +288,7 @@ TEST(SafeDisplay, WordsOfEachScriptAreShown) {
             {"xn--o3cw4h.th", safe, "\u0e44\u0e17\u0e22.th"},
             {"xn--o3cw4h.com", safe, "\u0e44\u0e17\u0e22.com"},
         },
-        false);
+        has_utf8());
 }
 
 // A space, which only the STD3 rules refuse, keeps a label in ACE form: the
@@ -380,9 +387,12 @@ TEST(SafeDisplay, CapacityIsExact) {
 // protected one is kept in ACE form, the protected name itself and other
 // names are shown as IDNA_SAFE_DISPLAY shows them.
 TEST(SafeDisplay, ProtectedNames) {
-    const char *const names[] = {"Google.com", "paypal", "apple", "xn--bcher-kva.example."};
+    // Built in one code page, used in any: the skeletons are of code points.
+    const char *const names[] = {"Google.com", "paypal", "apple",
+                                 "b\xfc"
+                                 "cher.example."};
     int32_t error = -1;
-    IDNA_display *const display = IDNA_display_new(65001, names, 4, &error);
+    IDNA_display *const display = IDNA_display_new(1252, names, 4, &error);
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(error, IDNA_ERR_OK);
     const struct {
@@ -408,20 +418,27 @@ TEST(SafeDisplay, ProtectedNames) {
         {"xn--80ak6aa92e.com", "xn--80ak6aa92e.com"},
     };
     for (const auto &c : cases) {
-        char out[256];
-        uint32_t length = untouched;
-        const int32_t result =
-            IDNA_display_name(display, 65001, IDNA_UTS46_DEFAULT, c.name, out, sizeof out, &length);
-        if (result == IDNA_ERR_BAD_CODEPAGE) {
-            GTEST_SKIP() << "no code page 65001 here";
+        int runs = 0;
+        for (const uint32_t code_page : code_pages) {
+            std::string shown;
+            if (!in_code_page(code_page, c.shown, shown)) {
+                continue;
+            }
+            ++runs;
+            SCOPED_TRACE(testing::Message() << "code page " << code_page << ", " << c.name);
+            char out[256];
+            uint32_t length = untouched;
+            EXPECT_EQ(IDNA_display_name(display, code_page, IDNA_UTS46_DEFAULT, c.name, out,
+                                        sizeof out, &length),
+                      IDNA_ERR_OK);
+            EXPECT_EQ(std::string(out, length == untouched ? 0 : length), shown);
+            // Without the names: IDNA_SAFE_DISPLAY alone.
+            EXPECT_EQ(IDNA_display_name(nullptr, code_page, IDNA_UTS46_DEFAULT, c.name, out,
+                                        sizeof out, &length),
+                      IDNA_ERR_OK);
+            EXPECT_EQ(std::string(out, length), from_ace(code_page, safe, c.name).name);
         }
-        EXPECT_EQ(result, IDNA_ERR_OK) << c.name;
-        EXPECT_EQ(std::string(out, length == untouched ? 0 : length), c.shown) << c.name;
-        // Without the names: IDNA_SAFE_DISPLAY alone.
-        EXPECT_EQ(
-            IDNA_display_name(nullptr, 65001, IDNA_UTS46_DEFAULT, c.name, out, sizeof out, &length),
-            IDNA_ERR_OK);
-        EXPECT_EQ(std::string(out, length), from_ace(65001, safe, c.name).name) << c.name;
+        EXPECT_GT(runs, 0) << c.name;
     }
     // Threads share the object.
     std::vector<std::thread> threads;
@@ -431,7 +448,7 @@ TEST(SafeDisplay, ProtectedNames) {
             for (int i = 0; i < 200; ++i) {
                 char out[64];
                 uint32_t length = 0;
-                IDNA_display_name(display, 65001, IDNA_UTS46_DEFAULT, "xn--paypa-r4a.com", out,
+                IDNA_display_name(display, 1252, IDNA_UTS46_DEFAULT, "xn--paypa-r4a.com", out,
                                   sizeof out, &length);
                 shown[t] = std::string(out, length);
             }
@@ -444,9 +461,9 @@ TEST(SafeDisplay, ProtectedNames) {
     // Its options: IDNA_UTS46 at least, and never to ACE bits.
     char out[64];
     uint32_t length = untouched;
-    EXPECT_EQ(IDNA_display_name(display, 65001, 0, "xn--bcher-kva", out, sizeof out, &length),
+    EXPECT_EQ(IDNA_display_name(display, 1252, 0, "xn--bcher-kva", out, sizeof out, &length),
               IDNA_ERR_BAD_OPTIONS);
-    EXPECT_EQ(IDNA_display_name(display, 65001, IDNA_CHECK_BIDI, "a", out, sizeof out, &length),
+    EXPECT_EQ(IDNA_display_name(display, 1252, IDNA_CHECK_BIDI, "a", out, sizeof out, &length),
               IDNA_ERR_BAD_OPTIONS);
     EXPECT_EQ(length, untouched);
     IDNA_display_free(display);

@@ -140,8 +140,14 @@ bool marks_in_place(text label) {
     char32_t marks[most_marks];
     std::size_t count = 0;
     for (const char32_t c : label) {
+        // Without a nonspacing mark in its NFD a character is a base.
+        if ((unicode::security_flags(c) & flags::flag_security_marked) == 0) {
+            base = c;
+            count = 0;
+            continue;
+        }
         char32_t parts[unicode::tables::max_decomposition];
-        const std::size_t size = c < 0xC0 ? (parts[0] = c, 1) : unicode::decompose(c, parts);
+        const std::size_t size = unicode::decompose(c, parts);
         for (std::size_t i = 0; i < size; ++i) {
             const char32_t part = parts[i];
             if ((unicode::security_flags(part) & flags::flag_security_nonspacing) == 0) {
@@ -194,6 +200,10 @@ const unicode::zones::zone *listed(text label) {
         std::begin(unicode::zones::list), end, label,
         [](const unicode::zones::zone &zone, text key) {
             const text name = zone_text(zone);
+            // The first code points tell most often (neither is empty).
+            if (name[0] != key[0]) {
+                return name[0] < key[0];
+            }
             return std::lexicographical_compare(name.begin(), name.end(), key.begin(), key.end());
         });
     if (found == end) {
@@ -205,22 +215,25 @@ const unicode::zones::zone *listed(text label) {
 
 } // namespace
 
-bool is_listed_zone(text label) {
-    return listed(label) != nullptr;
+bool is_listed_zone(text label, script &which) {
+    const unicode::zones::zone *const zone = listed(label);
+    if (zone == nullptr) {
+        return false;
+    }
+    which = zone->value;
+    return true;
 }
 
-script zone_script(text last_label) {
-    if (last_label.size() == 2 && last_label[0] < 0x80 && last_label[1] < 0x80) {
+script country_zone_script(text label) {
+    if (label.size() == 2 && label[0] < 0x80 && label[1] < 0x80) {
         for (const country_zone &zone : country_zones) {
-            if (last_label[0] == static_cast<unsigned char>(zone.name[0]) &&
-                last_label[1] == static_cast<unsigned char>(zone.name[1])) {
+            if (label[0] == static_cast<unsigned char>(zone.name[0]) &&
+                label[1] == static_cast<unsigned char>(zone.name[1])) {
                 return zone.value;
             }
         }
-        return script::Common;
     }
-    const unicode::zones::zone *const zone = listed(last_label);
-    return zone != nullptr ? zone->value : script::Common;
+    return script::Common;
 }
 
 bool is_safe_label(text label, script zone, bool listed_zone) {
@@ -239,8 +252,38 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
     bool joiner = false;
     bool marks = false;
     char32_t zero = 0; // of the decimal digits so far
+    // The script record of the last character beyond ASCII, and its script.
+    unsigned last_record = ~0u;
+    bool ascii_letter = false; // which is Latin
+    script last_script = script::Common;
     for (std::size_t i = 0; i < label.size(); ++i) {
         const char32_t c = label[i];
+        if (c < 0x80) {
+            // ASCII, without the tables: a-z (Latin) and 0-9 are Allowed,
+            // and the hyphen; of them only the digits, o and l read as
+            // digits.
+            const bool letter = c - U'a' < 26;
+            const bool digit = c - U'0' < 10;
+            if (!letter && !digit && c != U'-') {
+                return false;
+            }
+            if (digit) {
+                if (zero != 0 && zero != U'0') {
+                    return false;
+                }
+                zero = U'0';
+            } else if (c != U'o' && c != U'l') {
+                all_digit_lookalikes = false;
+            }
+            if (letter) {
+                ascii_letter = true;
+                latin = true;
+                all_latin_lookalikes = false;
+                one_script = one_script && (single == script::Common || single == script::Latin);
+                single = script::Latin;
+            }
+            continue;
+        }
         const uint8_t flags = unicode::security_flags(c);
         // Rules 1 and 5: Allowed, and nothing that draws as nothing; the
         // joiners where RFC 5892 lets them be.
@@ -255,7 +298,7 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
         if ((flags & flags::flag_security_digit_lookalike) == 0) {
             all_digit_lookalikes = false;
         } else {
-            const char32_t own = c >= '0' && c <= '9' ? U'0' : unicode::decimal_zero(c);
+            const char32_t own = unicode::decimal_zero(c);
             if (own != 0) {
                 if (zero != 0 && own != zero) {
                     return false;
@@ -270,15 +313,14 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
         // Inherited go with any) and the look-alikes: one look-up of the
         // script record for both.
         script s = script::Common;
-        if (c < 0x80) {
-            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-                s = script::Latin;
-                common.keep(latin_only);
-            }
+        if (const auto index = unicode::tables::script_index(c); index == last_record) {
+            // The same scripts as the character before: nothing new.
+            s = last_script;
         } else {
-            const unicode::tables::script_record &record =
-                unicode::tables::script_records[unicode::tables::script_index(c)];
+            const unicode::tables::script_record &record = unicode::tables::script_records[index];
             s = record.value;
+            last_record = index;
+            last_script = s;
             const script *const scripts = unicode::tables::script_pool + record.extensions_offset;
             if (record.extensions_count != 1 || !goes_with_any(scripts[0])) {
                 script_set set;
@@ -303,6 +345,9 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
         all_latin_lookalikes = all_latin_lookalikes && lookalike;
         latin |= s == script::Latin;
         east_asian_lookalike |= lookalike && east_asian.has(s);
+    }
+    if (ascii_letter) {
+        common.keep(latin_only);
     }
     if (common.empty() &&
         std::find(std::begin(covered), std::end(covered), true) == std::end(covered)) {

@@ -18,20 +18,20 @@ namespace idna::safe_display {
 using text = std::span<const char32_t>;
 
 // Whether label is one of the internationalised top-level domains that the
-// ICANN section of the Public Suffix List holds (unicode/zones.h).
-bool is_listed_zone(text label);
+// ICANN section of the Public Suffix List holds (unicode/zones.h); which
+// then receives its script.
+bool is_listed_zone(text label, unicode::script &which);
 
-// The script whose whole-script look-alikes a name under the zone
-// last_label (the name's last label that is not empty, shown decoded) may
-// show: the script of a listed internationalised top-level domain, or of a
-// country-code zone that takes names in it (ru su by bg kz kg mk rs ua mn
-// tj for Cyrillic, gr for Greek, am for Armenian, ge for Georgian); else
-// Common, which vouches for none.
-unicode::script zone_script(text last_label);
+// The script of a country-code zone that takes names in it: ru su by bg kz
+// kg mk rs ua mn tj for Cyrillic, gr for Greek, am for Armenian, ge for
+// Georgian; Common, which is no script, for any other label. With the
+// listed zones, the zones whose script a name's look-alike labels may be
+// in when its last label (not empty, shown decoded) is such a zone.
+unicode::script country_zone_script(text label);
 
 // True when label (valid and in NFC, as UTS #46 processing gives it) may be
 // shown; the header idna.h tells the rules under IDNA_SAFE_DISPLAY. zone is
-// what zone_script gives for the name (Common for none); listed_zone tells
+// the script of the name's zone (Common for none); listed_zone tells
 // that the label is itself the name's last label and a listed zone, which
 // is no look-alike of another.
 bool is_safe_label(text label, unicode::script zone, bool listed_zone);

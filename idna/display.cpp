@@ -225,9 +225,14 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
     }
     unicode::script listed_script = unicode::script::Common;
     const bool last_listed = !last.empty() && safe_display::is_listed_zone(last, listed_script);
+    // A listed zone passes the root zone's rules for labels, which the
+    // policy's would only repeat.
+    const uint8_t last_error = processed.errors[last_index];
     const bool last_shown =
         !last.empty() && !(protecting && spoof[last_index]) &&
-        shown(code_page, last, processed.errors[last_index], unicode::script::Common, last_listed);
+        (last_listed
+             ? last_error == IDNA_ERR_OK && (code_page.number == 65001 || writable(code_page, last))
+             : shown(code_page, last, last_error, unicode::script::Common, false));
     const unicode::script zone = !last_shown   ? unicode::script::Common
                                  : last_listed ? listed_script
                                                : safe_display::country_zone_script(last);

@@ -299,8 +299,10 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *     Bopomofo, or Latin + Han + Hangul;
  *   - whole-script look-alikes: it is written in one script other than
  *     Latin (apart from characters of Common and Inherited), and each of
- *     its letters has the skeleton of an Allowed Latin or Common character
- *     (Cyrillic "аррӏе", Armenian "ցօօց", Cherokee "ᎪᏢᏢᏞᎬ") or reads as a Latin
+ *     its letters has the skeleton of an Allowed Latin character or of a
+ *     Common one other than a digit (Cyrillic "аррӏе", Armenian "ցօօց",
+ *     Cherokee "ᎪᏢᏢᏞᎬ"; a letter that reads as a digit is the digit rule's,
+ *     so that "банк" is a word) or reads as a Latin
  *     small capital (Cyrillic к т н в, Greek κ τ), unless the name's zone
  *     vouches for the script: its last label that is not empty is shown
  *     decoded and is either an internationalised top-level domain of that
@@ -311,11 +313,10 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *     script). No other label vouches, the label itself least of all:
  *     xn--80ak6aa92e.com ("аррӏе.com"), www.xn--80ak6aa92e and
  *     xn--80ak6aa92e.xn--80ak6aa92e stay in ACE form, xn--80ak6aa92e.xn--p1ai
- *     ("аррӏе.рф") is shown. A listed top-level domain is never a
- *     look-alike itself;
+ *     ("аррӏе.рф") is shown;
  *   - mixed-script confusables: it mixes Latin with Han, Hiragana,
- *     Katakana, Hangul or Bopomofo, and a character of those scripts has
- *     the skeleton of an Allowed Latin or Common one (U+3007 in "g〇〇gle");
+ *     Katakana, Hangul or Bopomofo, and a character of those scripts is
+ *     such a look-alike (U+3007 in "g〇〇gle", whose skeleton is that of O);
  *   - marks: in its NFD a nonspacing mark comes twice on one base, more
  *     than 8 come on one base, or U+0307 (dot above) comes on i, j, ı, ȷ or
  *     Cyrillic і, ј (UTS #39 section 5.4);
@@ -326,7 +327,11 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  *     characters that are not Japanese (Han, Hiragana, Katakana), ー after a
  *     character that is not kana or at the start, or ・ next to Latin
  *     ("paypalノlogin").
- * IDNA_display_name adds the names a caller protects (see below).
+ * A listed top-level domain as the name's last label is shown whenever
+ * the checks of UTS #46 and the code page let it: the root zone's rules for
+ * labels (ICANN's Label Generation Rules) vet it already, and no rule
+ * above applies to it. IDNA_display_name adds the names a caller protects
+ * (see below).
  * What no rule without a list can catch: a look-alike within one script
  * that is a word of its own (Latin "paypaı" with the Turkish dotless i,
  * "googlé" with an accent, which Allowed letters write), a whole-script

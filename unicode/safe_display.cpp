@@ -284,7 +284,10 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
             }
             continue;
         }
-        const uint8_t flags = unicode::security_flags(c);
+        // One look-up for the flags and the script record.
+        const uint16_t character_class = unicode::tables::character_class(c);
+        const auto flags =
+            static_cast<uint8_t>(character_class >> unicode::tables::class_script_record_bits);
         // Rules 1 and 5: Allowed, and nothing that draws as nothing; the
         // joiners where RFC 5892 lets them be.
         if (c == zwnj || c == zwj) {
@@ -313,7 +316,9 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
         // Inherited go with any) and the look-alikes: one look-up of the
         // script record for both.
         script s = script::Common;
-        if (const auto index = unicode::tables::script_index(c); index == last_record) {
+        if (const unsigned index =
+                character_class & ((1u << unicode::tables::class_script_record_bits) - 1);
+            index == last_record) {
             // The same scripts as the character before: nothing new.
             s = last_script;
         } else {

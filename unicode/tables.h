@@ -52,6 +52,8 @@ inline constexpr unsigned composition_composite_bits = 21;
 inline constexpr unsigned composition_second_bits = 11;
 inline constexpr unsigned confusable_prototype_offset_bits = 16;
 inline constexpr unsigned confusable_prototype_length_bits = 8;
+inline constexpr unsigned class_script_record_bits = 9;
+inline constexpr unsigned class_security_bits = 7;
 
 // The version of Unicode that the tables come from.
 inline constexpr char unicode_version[] = "17.0.0";
@@ -122,12 +124,9 @@ extern const uint8_t property_index_leaf[7392];
 extern const uint8_t normalization_top[1089];
 extern const uint8_t normalization_middle[1280];
 extern const uint32_t normalization_leaf[3760];
-extern const uint8_t script_index_top[4353];
-extern const uint16_t script_index_middle[5280];
-extern const uint16_t script_index_leaf[6552];
-extern const uint8_t security_top[2177];
-extern const uint16_t security_middle[4544];
-extern const uint8_t security_leaf[12144];
+extern const uint8_t character_class_top[2177];
+extern const uint16_t character_class_middle[11584];
+extern const uint16_t character_class_leaf[12472];
 extern const uint8_t confusable_top[8705];
 extern const uint16_t confusable_middle[7872];
 extern const uint32_t confusable_leaf[8700];
@@ -171,28 +170,17 @@ inline uint32_t normalization(char32_t c) {
     return normalization_leaf[(leaf << 4) | (c & 15)];
 }
 
-// The index of c's record in script_records.
-inline uint16_t script_index(char32_t c) {
+// The index of c's record in script_records and its security flags
+// (flag_security_*; fields class_*_bits).
+inline uint16_t character_class(char32_t c) {
     if (c < 0x80) {
-        return script_index_leaf[c];
+        return character_class_leaf[c];
     }
     c = c < 0x110000 ? c : 0x110000;
-    const unsigned middle = script_index_top[c >> 8];
+    const unsigned middle = character_class_top[c >> 9];
     const unsigned leaf =
-        script_index_middle[(middle << 5) | ((c >> 3) & 31)];
-    return script_index_leaf[(leaf << 3) | (c & 7)];
-}
-
-// The security flags of c (flag_security_*).
-inline uint8_t security(char32_t c) {
-    if (c < 0x80) {
-        return security_leaf[c];
-    }
-    c = c < 0x110000 ? c : 0x110000;
-    const unsigned middle = security_top[c >> 9];
-    const unsigned leaf =
-        security_middle[(middle << 5) | ((c >> 4) & 31)];
-    return security_leaf[(leaf << 4) | (c & 15)];
+        character_class_middle[(middle << 6) | ((c >> 3) & 63)];
+    return character_class_leaf[(leaf << 3) | (c & 7)];
 }
 
 // The prototype of c in confusables.txt, in NFD: its offset in

@@ -100,7 +100,12 @@ char32_t decimal_zero(char32_t c);
 // The security flags of c (tables::flag_security_*), from IdentifierStatus.txt,
 // IdentifierType.txt and confusables.txt.
 inline uint8_t security_flags(char32_t c) {
-    return tables::security(c);
+    return static_cast<uint8_t>(tables::character_class(c) >> tables::class_script_record_bits);
+}
+
+// The index of c's record in tables::script_records.
+inline unsigned script_record_index(char32_t c) {
+    return tables::character_class(c) & ((1u << tables::class_script_record_bits) - 1);
 }
 
 // The prototype that confusables.txt gives c, in NFD; empty where it gives

@@ -92,6 +92,8 @@ SECURITY_FLAGS = [
 SMALL_CAPITAL_LOOKALIKES = (0x043A, 0x0442, 0x043D, 0x0432, 0x03BA, 0x03C4)
 # A confusable's prototype (in NFD): its offset in the pool and its length.
 CONFUSABLE_FIELDS = [("prototype_offset", 16), ("prototype_length", 8)]
+# The class of a code point: its script record and its security flags.
+CLASS_FIELDS = [("script_record", 9), ("security", 7)]
 # Scripts that come first in the enumeration; the others follow by name.
 FIRST_SCRIPTS = ["Common", "Inherited", "Unknown"]
 
@@ -725,7 +727,10 @@ def generate(data_directory, public_suffix_list):
     script_records = Records()
     script_index = [script_records((s, script_pool.offset(e), len(e)))
                     for s, e in zip(script, extensions)]
-    script_index_type = element_type(len(script_records.values()))[0]
+    # With the security flags in one entry, which the display policy reads
+    # for every character.
+    character_class = [pack(CLASS_FIELDS, (index, flags))
+                       for index, flags in zip(script_index, security)]
 
     tables = [
         Table("idna_entry", idna, "uint32_t",
@@ -737,10 +742,9 @@ def generate(data_directory, public_suffix_list):
               "// The normalisation entry of c: its full canonical decomposition's offset in\n"
               "// the pool and length, and the offset and count of the compositions with c\n"
               "// as their first code point (fields norm_*_bits)."),
-        Table("script_index", script_index, script_index_type,
-              "// The index of c's record in script_records."),
-        Table("security", security, "uint8_t",
-              "// The security flags of c (flag_security_*)."),
+        Table("character_class", character_class, "uint16_t",
+              "// The index of c's record in script_records and its security flags\n"
+              "// (flag_security_*; fields class_*_bits)."),
         Table("confusable", confusable, "uint32_t",
               "// The prototype of c in confusables.txt, in NFD: its offset in\n"
               "// confusable_pool and its length (fields confusable_*_bits); 0 for none."),
@@ -803,7 +807,7 @@ def tables_header(source, tables, longest, properties, bits, pool, compositions_
 namespace idna::unicode::tables {{
 
 // The bit fields of the packed entries, from bit 0 up.
-{fields("idna_", IDNA_FIELDS)}{fields("norm_", NORM_FIELDS)}{fields("composition_", COMPOSITION_FIELDS)}{fields("confusable_", CONFUSABLE_FIELDS)}
+{fields("idna_", IDNA_FIELDS)}{fields("norm_", NORM_FIELDS)}{fields("composition_", COMPOSITION_FIELDS)}{fields("confusable_", CONFUSABLE_FIELDS)}{fields("class_", CLASS_FIELDS)}
 // The version of Unicode that the tables come from.
 inline constexpr char unicode_version[] = "{UNICODE_VERSION}";
 

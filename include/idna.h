@@ -335,9 +335,10 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * What no rule without a list can catch: a look-alike within one script
  * that is a word of its own (Latin "paypaı" with the Turkish dotless i,
  * "googlé" with an accent, which Allowed letters write), a whole-script
- * look-alike under its own script's zone ("аррӏе.рф"), and names that are
- * only similar ("rn" for "m", "paypa1"). Protected names catch the first
- * two for the names a caller chooses.
+ * look-alike under its own script's zone ("аррӏе.рф"), look-alikes whose
+ * letters the data does not pair (Cyrillic soft sign for b), and ASCII
+ * look-alikes ("rn" for "m", "paypa1"), which no IDN policy sees.
+ * Protected names catch the first two for the names a caller chooses.
  * Faults that are not about one label still fail the call: a control
  * character in the name as given (an "xn--" label that decodes to one is
  * that label's fault), an empty label with IDNA_VERIFY_DNS_LENGTH, the

@@ -54,8 +54,9 @@ int32_t add(exact_writer &writer, std::span<const Character> characters) {
 
 // A whole name shown decoded, in one piece.
 int32_t add_whole(exact_writer &writer, text name) {
+    static_assert(sizeof(char32_t) == sizeof(uint32_t));
     uint32_t code_points[uts46::max_mapped];
-    std::copy(name.begin(), name.end(), code_points);
+    std::memcpy(code_points, name.data(), name.size() * sizeof(char32_t));
     return writer.add({code_points, name.size()});
 }
 
@@ -202,20 +203,31 @@ uint64_t skeleton_hash(text label) {
 
 int32_t write(const platform::codepage &code_page, const uts46::processed &processed,
               const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
+    // The labels, in one pass: most names have few, and those are kept
+    // here; a name of more takes them again as it goes.
+    constexpr std::size_t few = 8;
+    text kept[few];
+    std::size_t count = 0;
+    const text name(processed.text, processed.size);
     // The last label that is not empty (final dots leave empty ones): a
     // listed zone, or one that vouches for the look-alikes of its script
     // when it is shown.
-    const text name(processed.text, processed.size);
-    auto end = name.end();
-    while (end != name.begin() && end[-1] == full_stop) {
-        --end;
+    text last;
+    std::size_t last_index = 0;
+    {
+        labels all(processed);
+        text label;
+        uint8_t error = 0;
+        for (; all.next(label, error); ++count) {
+            if (count < few) {
+                kept[count] = label;
+            }
+            if (!label.empty()) {
+                last = label;
+                last_index = count;
+            }
+        }
     }
-    auto start = end;
-    while (start != name.begin() && start[-1] != full_stop) {
-        --start;
-    }
-    const text last(start, end);
-    const auto last_index = static_cast<std::size_t>(std::count(name.begin(), start, full_stop));
     // Set up only where there are names to protect.
     bool spoof[max_labels];
     const bool protecting = protect != nullptr && protect->count != 0;
@@ -244,7 +256,11 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
 
     // Most often every label is shown: the name goes out whole.
     bool all_decoded = true;
-    {
+    if (count <= few) {
+        for (std::size_t i = 0; all_decoded && i < count; ++i) {
+            all_decoded = decoded(i, kept[i], processed.errors[i]);
+        }
+    } else {
         labels all(processed);
         text label;
         uint8_t error = 0;

@@ -191,26 +191,19 @@ text zone_text(const unicode::zones::zone &zone) {
 }
 
 const unicode::zones::zone *listed(text label) {
-    // Every listed zone holds a character beyond ASCII.
-    if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
-        return nullptr;
+    uint32_t hash = 2166136261u; // FNV-1a, as the generator hashes the zones
+    for (const char32_t c : label) {
+        hash = (hash ^ c) * 16777619u;
     }
-    const auto *const end = std::end(unicode::zones::list);
-    const auto *const found = std::lower_bound(
-        std::begin(unicode::zones::list), end, label,
-        [](const unicode::zones::zone &zone, text key) {
-            const text name = zone_text(zone);
-            // The first code points tell most often (neither is empty).
-            if (name[0] != key[0]) {
-                return name[0] < key[0];
-            }
-            return std::lexicographical_compare(name.begin(), name.end(), key.begin(), key.end());
-        });
-    if (found == end) {
-        return nullptr;
+    constexpr unsigned mask = (1u << unicode::zones::slot_bits) - 1;
+    for (unsigned at = hash & mask; unicode::zones::slots[at] != 0; at = (at + 1) & mask) {
+        const unicode::zones::zone &zone = unicode::zones::list[unicode::zones::slots[at] - 1];
+        const text name = zone_text(zone);
+        if (std::equal(name.begin(), name.end(), label.begin(), label.end())) {
+            return &zone;
+        }
     }
-    const text name = zone_text(*found);
-    return std::equal(name.begin(), name.end(), label.begin(), label.end()) ? found : nullptr;
+    return nullptr;
 }
 
 } // namespace
@@ -259,28 +252,21 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
     for (std::size_t i = 0; i < label.size(); ++i) {
         const char32_t c = label[i];
         if (c < 0x80) {
-            // ASCII, without the tables: a-z (Latin) and 0-9 are Allowed,
-            // and the hyphen; of them only the digits, o and l read as
-            // digits.
-            const bool letter = c - U'a' < 26;
-            const bool digit = c - U'0' < 10;
-            if (!letter && !digit && c != U'-') {
-                return false;
-            }
-            if (digit) {
+            // ASCII, without the tables: a-z (Latin, taken in after the
+            // loop) and 0-9 are Allowed, and the hyphen; of them only the
+            // digits, o and l read as digits.
+            if (c - U'a' < 26) {
+                ascii_letter = true;
+                all_digit_lookalikes = all_digit_lookalikes && (c == U'o' || c == U'l');
+            } else if (c - U'0' < 10) {
                 if (zero != 0 && zero != U'0') {
                     return false;
                 }
                 zero = U'0';
-            } else if (c != U'o' && c != U'l') {
+            } else if (c == U'-') {
                 all_digit_lookalikes = false;
-            }
-            if (letter) {
-                ascii_letter = true;
-                latin = true;
-                all_latin_lookalikes = false;
-                one_script = one_script && (single == script::Common || single == script::Latin);
-                single = script::Latin;
+            } else {
+                return false;
             }
             continue;
         }
@@ -288,6 +274,17 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
         const uint16_t character_class = unicode::tables::character_class(c);
         const auto flags =
             static_cast<uint8_t>(character_class >> unicode::tables::class_script_record_bits);
+        const unsigned index =
+            character_class & ((1u << unicode::tables::class_script_record_bits) - 1);
+        // Most often: an Allowed character of the scripts of the one before
+        // it, which no rule looks at but for its marks.
+        if ((flags & ~flags::flag_security_marked) == flags::flag_security_allowed &&
+            index == last_record) {
+            marks |= (flags & flags::flag_security_marked) != 0;
+            all_digit_lookalikes = false;
+            all_latin_lookalikes = all_latin_lookalikes && goes_with_any(last_script);
+            continue;
+        }
         // Rules 1 and 5: Allowed, and nothing that draws as nothing; the
         // joiners where RFC 5892 lets them be.
         if (c == zwnj || c == zwj) {
@@ -309,16 +306,14 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
                 zero = own;
             }
         }
-        if (!kana_in_place(label, i)) {
+        if ((flags & flags::flag_security_kana) != 0 && !kana_in_place(label, i)) {
             return false;
         }
         // The scripts, for the Highly Restrictive level (Common and
         // Inherited go with any) and the look-alikes: one look-up of the
         // script record for both.
         script s = script::Common;
-        if (const unsigned index =
-                character_class & ((1u << unicode::tables::class_script_record_bits) - 1);
-            index == last_record) {
+        if (index == last_record) {
             // The same scripts as the character before: nothing new.
             s = last_script;
         } else {
@@ -353,6 +348,10 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
     }
     if (ascii_letter) {
         common.keep(latin_only);
+        latin = true;
+        all_latin_lookalikes = false;
+        one_script = one_script && (single == script::Common || single == script::Latin);
+        single = script::Latin;
     }
     if (common.empty() &&
         std::find(std::begin(covered), std::end(covered), true) == std::end(covered)) {

@@ -88,6 +88,8 @@ inline constexpr uint8_t flag_security_invisible = 8;
 inline constexpr uint8_t flag_security_nonspacing = 16;
 // a nonspacing mark, or with one in its NFD.
 inline constexpr uint8_t flag_security_marked = 32;
+// a kana that the display policy allows only in some places.
+inline constexpr uint8_t flag_security_kana = 64;
 
 struct script_record {
     script value;
@@ -126,7 +128,7 @@ extern const uint8_t normalization_middle[1280];
 extern const uint32_t normalization_leaf[3760];
 extern const uint8_t character_class_top[2177];
 extern const uint16_t character_class_middle[11584];
-extern const uint16_t character_class_leaf[12472];
+extern const uint16_t character_class_leaf[12480];
 extern const uint8_t confusable_top[8705];
 extern const uint16_t confusable_middle[7872];
 extern const uint32_t confusable_leaf[8700];

@@ -85,7 +85,11 @@ SECURITY_FLAGS = [
      "// with the skeleton of a space or of a Default_Ignorable code point)"),
     ("security_nonspacing", "General_Category Mn"),
     ("security_marked", "a nonspacing mark, or with one in its NFD"),
+    ("security_kana", "a kana that the display policy allows only in some places"),
 ]
+# ノ ン ソ ゾ, which read as / and Latin letters, the prolonged sound mark ー
+# and the middle dot ・.
+PLACED_KANA = (0x30CE, 0x30F3, 0x30BD, 0x30BE, 0x30FC, 0x30FB)
 # The letters that read as Latin small capitals, which confusables.txt
 # gives as those capitals (no Allowed character of Latin): Cyrillic ka, te,
 # en, ve, Greek kappa, tau.
@@ -649,6 +653,8 @@ def generate(data_directory, public_suffix_list):
             flags |= flag_bits["security_nonspacing"]
         if any(categories[d] == "Mn" for d in nfd((c,))):
             flags |= flag_bits["security_marked"]
+        if c in PLACED_KANA:
+            flags |= flag_bits["security_kana"]
         security[c] = flags
     prototypes = {c: nfd(target) for c, target in confusables.items()}
     confusable_pool = Pool(prototypes.values())
@@ -865,6 +871,20 @@ def zones_header(zones, zone_scripts, script_names, digest):
     scripts = [long for _, long in script_names]
     entries = [f"{{script::{scripts[s]}, {len(zone)}, {pool.offset(zone)}}}"
                for zone, s in zip(zones, zone_scripts)]
+    # An open-addressed hash table of the zones: slot (FNV-1a of the code
+    # points) -> 1 + the zone's index, 0 for an empty slot; the next slot
+    # after a taken one.
+    slot_bits = max(8, (2 * len(zones) - 1).bit_length())
+    check(len(zones) < 255, "more top-level domains than the slots can number")
+    slots = [0] * (1 << slot_bits)
+    for number, zone in enumerate(zones):
+        hashed = 2166136261
+        for c in zone:
+            hashed = ((hashed ^ c) * 16777619) & 0xFFFFFFFF
+        at = hashed & ((1 << slot_bits) - 1)
+        while slots[at]:
+            at = (at + 1) & ((1 << slot_bits) - 1)
+        slots[at] = number + 1
     return f"""// SPDX-License-Identifier: MPL-2.0
 // The internationalised top-level domains, from the ICANN section of the
 // Public Suffix List (https://publicsuffix.org/).
@@ -890,6 +910,11 @@ struct zone {{
 
 // Sorted by their code points.
 {array(f"inline constexpr zone list[{len(entries)}]", entries)}
+// Where to find a zone: slot h % {len(slots)} of the FNV-1a hash h of its code points
+// (32 bits), or the first taken one after it, holds 1 + its index; 0 ends
+// the search.
+inline constexpr unsigned slot_bits = {slot_bits};
+{array(f"inline constexpr uint8_t slots[{len(slots)}]", slots)}
 {array(f"inline constexpr char32_t zone_pool[{len(pool.values)}]", pool.values, hexadecimal)}
 }} // namespace idna::unicode::zones
 // clang-format on

@@ -229,9 +229,57 @@ script country_zone_script(text label) {
     return script::Common;
 }
 
+namespace {
+
+// The most common label, judged in one tight pass: a-z, 0-9 and hyphens,
+// and characters beyond ASCII that are Allowed and nothing else the flags
+// tell (no look-alike, digit, invisible or placed kana) and that all have
+// one script record of one script, Latin when there are ASCII letters. Such a label
+// keeps to one script and breaks no rule but, maybe, that of the marks.
+// Returns whether it is such a label; marked then tells whether it has a
+// nonspacing mark in its NFD.
+bool plain_label(text label, bool &marked) {
+    constexpr unsigned record_mask = (1u << unicode::tables::class_script_record_bits) - 1;
+    unsigned record = ~0u;
+    bool ascii_letter = false;
+    marked = false;
+    for (const char32_t c : label) {
+        if (c < 0x80) {
+            if (c - U'a' < 26) {
+                ascii_letter = true;
+            } else if (c - U'0' >= 10 && c != U'-') {
+                return false;
+            }
+            continue;
+        }
+        const uint16_t character_class = unicode::tables::character_class(c);
+        const auto flags =
+            static_cast<uint8_t>(character_class >> unicode::tables::class_script_record_bits);
+        if ((flags & ~flags::flag_security_marked) != flags::flag_security_allowed ||
+            (record != ~0u && (character_class & record_mask) != record)) {
+            return false;
+        }
+        record = character_class & record_mask;
+        marked |= (flags & flags::flag_security_marked) != 0;
+    }
+    if (record == ~0u) {
+        return false;
+    }
+    const unicode::tables::script_record &own = unicode::tables::script_records[record];
+    // (ASCII digits are of one system, and the characters beyond ASCII
+    // are none.)
+    return own.extensions_count == 1 &&
+           (ascii_letter ? own.value == script::Latin : !goes_with_any(own.value));
+}
+
+} // namespace
+
 bool is_safe_label(text label, script zone, bool listed_zone) {
     if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
         return true;
+    }
+    if (bool marked = false; plain_label(label, marked)) {
+        return !marked || marks_in_place(label);
     }
     constexpr script_set any = all_scripts();
     script_set common = any; // the scripts all characters share

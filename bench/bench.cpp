@@ -472,6 +472,10 @@ int main(int argc, char **argv) {
                 ("uts46/IDNA_convert_" + direction + "_ex/" + set.name).c_str(), convert_names_ex,
                 set.names, 65001u, to, IDNA_UTS46_DEFAULT);
         }
+        // From ACE with the safe display, against the same call without it.
+        benchmark::RegisterBenchmark(
+            ("safe/IDNA_convert_from_ACE_ex/" + std::string(set.name)).c_str(), convert_names_ex,
+            set.names, 65001u, false, IDNA_UTS46_DEFAULT | IDNA_SAFE_DISPLAY);
     }
     for (const int threads : {1, static_cast<int>(thread_count)}) {
         benchmark::RegisterBenchmark("IDNA_convert_to_ACE_r/code_pages", threads_to_ace_r)

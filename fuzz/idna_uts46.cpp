@@ -26,7 +26,9 @@
 // that call's label or an ACE form that decodes to it. Each label of the
 // result that is not ASCII comes back as itself from ACE alone, and (in
 // nontransitional processing without CheckBidi) the result comes back as
-// itself through the same call.
+// itself through the same call. IDNA_display_name without protected names
+// gives exactly that result; with some, each label it shows decoded is
+// shown decoded without them, and the others are the same labels.
 #include "check.h"
 
 #include "idna.h"
@@ -188,6 +190,65 @@ void check_safe_display(uint32_t code_page, uint32_t options, const std::string 
     }
 }
 
+// The names protected in check_protected, built on first use (in UTF-8,
+// whose skeletons serve every code page: they are of code points).
+IDNA_display *protected_names() {
+    static IDNA_display *names = [] {
+        const char *const list[] = {"google.com", "paypal", "apple",
+                                    "b\xC3\xBC"
+                                    "cher.de",
+                                    "xn--e1afmkfd"};
+        int32_t error = IDNA_ERR_OK;
+        IDNA_display *const built = IDNA_display_new(65001, list, 5, &error);
+        FUZZ_CHECK(error == IDNA_ERR_OK || error == IDNA_ERR_BAD_CODEPAGE);
+        return built;
+    }();
+    return names;
+}
+
+outcome display_name(const IDNA_display *display, uint32_t code_page, uint32_t options,
+                     const std::string &name) {
+    std::vector<char> buffer(ample + 64, guard);
+    uint32_t length = 0xDEADBEEF;
+    const int32_t error =
+        IDNA_display_name(display, code_page, options, name.c_str(), buffer.data(), ample, &length);
+    for (std::size_t i = ample; i < buffer.size(); ++i) {
+        FUZZ_CHECK(buffer[i] == guard);
+    }
+    if (error != IDNA_ERR_OK) {
+        FUZZ_CHECK(length == 0xDEADBEEF);
+        return {error, {}};
+    }
+    return {error, std::string(buffer.data(), length)};
+}
+
+void check_protected(uint32_t code_page, uint32_t options, const std::string &name,
+                     const outcome &safe) {
+    const outcome bare = display_name(nullptr, code_page, options, name);
+    FUZZ_CHECK(bare.error == safe.error && bare.text == safe.text);
+    const IDNA_display *const names = protected_names();
+    if (names == nullptr) {
+        return;
+    }
+    const outcome guarded = display_name(names, code_page, options, name);
+    if (safe.error != IDNA_ERR_OK) {
+        FUZZ_CHECK(guarded.error == safe.error || guarded.error == IDNA_ERR_NO_ROOM);
+        return;
+    }
+    if (guarded.error != IDNA_ERR_OK) {
+        // Only an ACE form that no longer fits.
+        FUZZ_CHECK(guarded.error == IDNA_ERR_NO_ROOM || guarded.error == IDNA_ERR_NAME_TOO_LONG ||
+                   guarded.error == IDNA_ERR_PUNYCODE_OVERFLOW);
+        return;
+    }
+    const std::vector<std::string> shown = labels_of(safe.text);
+    const std::vector<std::string> kept = labels_of(guarded.text);
+    FUZZ_CHECK(shown.size() == kept.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        FUZZ_CHECK(kept[i] == shown[i] || is_ascii(kept[i]));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -251,6 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if ((options & IDNA_SAFE_DISPLAY) != 0) {
         FUZZ_CHECK(to.error == IDNA_ERR_BAD_OPTIONS && to_ample.error == IDNA_ERR_BAD_OPTIONS);
         check_safe_display(code_page, options, name, from_ample);
+        check_protected(code_page, options, name, from_ample);
         return 0;
     }
     const bool url_ascii =

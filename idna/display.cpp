@@ -52,6 +52,14 @@ int32_t add(exact_writer &writer, std::span<const Character> characters) {
     return IDNA_ERR_OK;
 }
 
+// A whole name shown decoded, in one piece.
+int32_t add_whole(exact_writer &writer, text name) {
+    static_assert(sizeof(char32_t) == sizeof(uint32_t));
+    uint32_t code_points[uts46::max_mapped];
+    std::memcpy(code_points, name.data(), name.size() * sizeof(char32_t));
+    return writer.add({code_points, name.size()});
+}
+
 // Whether the code page writes every character of the label as itself,
 // whatever room the result has.
 bool writable(const platform::codepage &code_page, text label) {
@@ -121,36 +129,152 @@ class labels {
     bool done_ = false;
 };
 
-bool shown(const platform::codepage &code_page, text label, uint8_t error, text last_label) {
-    return error == IDNA_ERR_OK && safe_display::is_safe_label(label, last_label) &&
-           writable(code_page, label);
+// UTF-8 writes every code point that a valid label holds.
+bool shown(const platform::codepage &code_page, text label, uint8_t error, unicode::script zone,
+           bool listed_zone) {
+    return error == IDNA_ERR_OK && safe_display::is_safe_label(label, zone, listed_zone) &&
+           (code_page.number == 65001 || writable(code_page, label));
+}
+
+// The most labels a processed name has.
+constexpr std::size_t max_labels = uts46::max_mapped / 2 + 1;
+
+// Whether the label's skeleton is the given one.
+bool skeleton_is(text label, text skeleton) {
+    std::size_t at = 0;
+    bool same = true;
+    safe_display::protection_skeleton(label, [&](char32_t c) {
+        same = same && at < skeleton.size() && skeleton[at] == c;
+        ++at;
+    });
+    return same && at == skeleton.size();
+}
+
+// Marks in spoof each label that, with the labels after it, has the
+// skeletons of a protected name's labels but is not that name's label.
+void find_spoofs(const IDNA_display &protect, const uts46::processed &processed, bool *spoof) {
+    const text name(processed.text, processed.size);
+    labels all(processed);
+    text label;
+    uint8_t error = 0;
+    for (std::size_t i = 0; all.next(label, error); ++i) {
+        const uint64_t hash = skeleton_hash(label);
+        const IDNA_display::entry *const end = protect.entries + protect.count;
+        const IDNA_display::entry *candidate = std::lower_bound(
+            protect.entries, end, hash,
+            [](const IDNA_display::entry &e, uint64_t key) { return e.first_hash < key; });
+        for (; candidate != end && candidate->first_hash == hash; ++candidate) {
+            // The name's labels from this one, against the protected ones.
+            const char32_t *stored = protect.pool + candidate->offset;
+            std::size_t at = static_cast<std::size_t>(label.data() - name.data());
+            bool matches = true;
+            bool differs[max_protected_labels] = {};
+            std::size_t k = 0;
+            for (; k < candidate->labels && matches; ++k) {
+                if (at > name.size()) {
+                    matches = false;
+                    break;
+                }
+                const auto from = name.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto dot = std::find(from, name.end(), full_stop);
+                const text here(from, dot);
+                const text own(stored + 1, stored[0]);
+                const text skeleton(stored + 2 + stored[0], stored[1 + stored[0]]);
+                stored += 2 + own.size() + skeleton.size();
+                matches = skeleton_is(here, skeleton);
+                differs[k] = !std::equal(here.begin(), here.end(), own.begin(), own.end());
+                at = static_cast<std::size_t>(dot - name.begin()) + 1;
+            }
+            for (std::size_t j = 0; matches && j < k; ++j) {
+                spoof[i + j] = spoof[i + j] || differs[j];
+            }
+        }
+    }
 }
 
 } // namespace
 
-int32_t write(const platform::codepage &code_page, const uts46::processed &processed, char *out,
-              uint32_t capacity, uint32_t &length) {
-    // The last label that is not empty (a final dot leaves an empty one),
-    // which tells the script of the name's own zone when it is shown
-    // itself.
+uint64_t skeleton_hash(text label) {
+    uint64_t hash = 0xCBF29CE484222325u; // FNV-1a
+    safe_display::protection_skeleton(label,
+                                      [&](char32_t c) { hash = (hash ^ c) * 0x100000001B3u; });
+    return hash;
+}
+
+int32_t write(const platform::codepage &code_page, const uts46::processed &processed,
+              const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
+    // The labels, in one pass: most names have few, and those are kept
+    // here; a name of more takes them again as it goes.
+    constexpr std::size_t few = 8;
+    text kept[few];
+    std::size_t count = 0;
+    const text name(processed.text, processed.size);
+    // The last label that is not empty (final dots leave empty ones): a
+    // listed zone, or one that vouches for the look-alikes of its script
+    // when it is shown.
     text last;
     std::size_t last_index = 0;
-    bool last_shown = false;
     {
         labels all(processed);
         text label;
         uint8_t error = 0;
-        for (std::size_t i = 0; all.next(label, error); ++i) {
+        for (; all.next(label, error); ++count) {
+            if (count < few) {
+                kept[count] = label;
+            }
             if (!label.empty()) {
                 last = label;
-                last_index = i;
-                last_shown = shown(code_page, label, error, label);
+                last_index = count;
             }
         }
     }
-    const text vouching = last_shown ? last : text();
+    // Set up only where there are names to protect.
+    bool spoof[max_labels];
+    const bool protecting = protect != nullptr && protect->count != 0;
+    if (protecting) {
+        std::fill_n(spoof, max_labels, false);
+        find_spoofs(*protect, processed, spoof);
+    }
+    unicode::script listed_script = unicode::script::Common;
+    const bool last_listed = !last.empty() && safe_display::is_listed_zone(last, listed_script);
+    // A listed zone passes the root zone's rules for labels, which the
+    // policy's would only repeat.
+    const uint8_t last_error = processed.errors[last_index];
+    const bool last_shown =
+        !last.empty() && !(protecting && spoof[last_index]) &&
+        (last_listed
+             ? last_error == IDNA_ERR_OK && (code_page.number == 65001 || writable(code_page, last))
+             : shown(code_page, last, last_error, unicode::script::Common, false));
+    const unicode::script zone = !last_shown   ? unicode::script::Common
+                                 : last_listed ? listed_script
+                                               : safe_display::country_zone_script(last);
+    const auto decoded = [&](std::size_t i, text label, uint8_t error) {
+        return !(protecting && spoof[i]) &&
+               (i == last_index && !last.empty() ? last_shown
+                                                 : shown(code_page, label, error, zone, false));
+    };
 
+    // Most often every label is shown: the name goes out whole.
+    bool all_decoded = true;
+    if (count <= few) {
+        for (std::size_t i = 0; all_decoded && i < count; ++i) {
+            all_decoded = decoded(i, kept[i], processed.errors[i]);
+        }
+    } else {
+        labels all(processed);
+        text label;
+        uint8_t error = 0;
+        for (std::size_t i = 0; all_decoded && all.next(label, error); ++i) {
+            all_decoded = decoded(i, label, error);
+        }
+    }
     exact_writer writer(code_page, out, capacity);
+    if (all_decoded) {
+        if (const int32_t failed = add_whole(writer, name)) {
+            return failed;
+        }
+        return writer.finish(length);
+    }
     labels all(processed);
     text label;
     uint8_t error = 0;
@@ -161,10 +285,8 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
                 return failed;
             }
         }
-        const bool decoded = i == last_index && !last.empty()
-                                 ? last_shown
-                                 : shown(code_page, label, error, vouching);
-        if (const int32_t failed = decoded ? add(writer, label) : add_ace(writer, label)) {
+        if (const int32_t failed =
+                decoded(i, label, error) ? add(writer, label) : add_ace(writer, label)) {
             return failed;
         }
     }

@@ -107,7 +107,8 @@ bool has_empty_label(const idna::uts46::processed &processed) {
 [[gnu::noinline]] int32_t convert_uts46(const platform::codepage &code_page,
                                         const idna::uts46::settings &settings, bool safe_display,
                                         const char *name, bool may_be_ascii, char *out,
-                                        uint32_t capacity, uint32_t &length, direction way) {
+                                        uint32_t capacity, uint32_t &length, direction way,
+                                        const IDNA_display *protect = nullptr) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
     std::size_t size = 0;
@@ -144,7 +145,7 @@ bool has_empty_label(const idna::uts46::processed &processed) {
         return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, length);
     }
     if (safe_display) {
-        return idna::display::write(code_page, processed, out, capacity, length);
+        return idna::display::write(code_page, processed, protect, out, capacity, length);
     }
     // The name in the code page, exactly: a character it cannot write
     // fails the call.
@@ -157,9 +158,11 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     return writer.finish(length);
 }
 
-// A conversion whose options are valid.
+// A conversion whose options are valid; protect, the names that
+// IDNA_display_name protects, or null.
 int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, char *out,
-                      uint32_t capacity, uint32_t *length, direction way) {
+                      uint32_t capacity, uint32_t *length, direction way,
+                      const IDNA_display *protect = nullptr) {
     if ((options & IDNA_UTS46) == 0) {
         // The re-entrant conversion. Its way to ACE is exact as it stands:
         // a byte that is no character of the code page fails it.
@@ -180,7 +183,7 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
         if (!platform::codepage_is_ascii(converter)) {
             const idna::uts46::settings &settings = settings_for(options);
             return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
-                                 *length, way);
+                                 *length, way, protect);
         }
         if (code_page != 0 && code_page < 65536) {
             ascii_codepages[code_page / 32].fetch_or(uint32_t{1} << (code_page % 32),
@@ -214,7 +217,7 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
     }
     if (ace_start) {
         return convert_uts46(converter, settings_for(options), safe_display, name, true, out,
-                             capacity, *length, way);
+                             capacity, *length, way, protect);
     }
     const idna::uts46::settings &settings = settings_for(options);
     if (!scan.high) {
@@ -230,11 +233,11 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
             break;
         case idna::uts46::plain::high_byte:
             return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
-                                 *length, way);
+                                 *length, way, protect);
         }
     }
     return convert_uts46(converter, settings, safe_display, name, !scan.high, out, capacity,
-                         *length, way);
+                         *length, way, protect);
 }
 
 // The URL Standard's domain parser (idna/url.h): an ASCII name as it is in
@@ -307,4 +310,14 @@ int32_t IDNA_convert_to_ACE_ex(uint32_t code_page, uint32_t options, const char 
 int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, const char *name, char *out,
                                  uint32_t capacity, uint32_t *length) {
     return convert(code_page, options, name, out, capacity, length, direction::from_ace);
+}
+
+int32_t IDNA_display_name(const IDNA_display *display, uint32_t code_page, uint32_t options,
+                          const char *name, char *out, uint32_t capacity, uint32_t *length) {
+    options |= IDNA_SAFE_DISPLAY;
+    if (!valid_options(options, direction::from_ace)) {
+        return IDNA_ERR_BAD_OPTIONS;
+    }
+    return convert_valid(code_page, options, name, out, capacity, length, direction::from_ace,
+                         display);
 }

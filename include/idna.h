@@ -92,7 +92,9 @@ extern "C" {
     /* UTS #46 VerifyDnsLength: a label over 63 or a name over 253 bytes */                        \
     X(IDNA_ERR_DNS_LENGTH, 22, "Host name or label too long for the DNS")                          \
     /* UTS #46: the name does not fit the conversion's working storage */                          \
-    X(IDNA_ERR_NAME_TOO_LONG, 23, "Host name too long to process")
+    X(IDNA_ERR_NAME_TOO_LONG, 23, "Host name too long to process")                                 \
+    /* IDNA_display_new: the C library's heap has no room */                                       \
+    X(IDNA_ERR_NO_MEMORY, 24, "Out of memory")
 
 #define IDNA_ERROR_ENUMERATOR_(name, number, text) name = number,
 /* IDNA_ERR_END is one past the last code. Later versions may add codes:
@@ -278,33 +280,71 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * in its ACE form in lower case (the label as mapped when it was an "xn--"
  * label, "xn--" and the Punycode of its code points when it was not, an
  * ASCII label as mapped); the other labels are not affected and the call
- * succeeds. A label is not safe when:
+ * succeeds. The rules judge each label as UTS #46 leaves it (mapped, in
+ * NFC) on the data of UTS #39 (Unicode Security Mechanisms) of Unicode
+ * 17.0.0: IdentifierStatus.txt, IdentifierType.txt and confusables.txt,
+ * where a character's skeleton is what its NFD becomes when each code
+ * point is replaced by its prototype there. A label that is ASCII alone is
+ * its own ACE form and is always shown. A label is kept in ACE form when:
  *   - it fails a check of UTS #46 that the options ask for (its error is
- *     then not the call's);
- *   - the code page cannot write it exactly;
- *   - its scripts go beyond UTS #39's Highly Restrictive level, judged on
+ *     then not the call's), or the code page cannot write it exactly;
+ *   - identifier status: it holds a code point that is not Allowed in
+ *     IdentifierStatus.txt (UTS #39 section 3.1); of ASCII only a-z, 0-9
+ *     and the hyphen count as Allowed;
+ *   - nothing invisible: it holds a Default_Ignorable code point
+ *     (IdentifierType.txt), white space, or a character that draws as
+ *     blank: one whose name calls it a blank or a filler (U+2800 BRAILLE
+ *     PATTERN BLANK, U+3164 HANGUL FILLER, U+FFA0), or whose skeleton is a
+ *     space or Default_Ignorable. ZWNJ and ZWJ, which IdentifierStatus.txt
+ *     does not allow, are shown only where RFC 5892 appendix A.1 and A.2
+ *     allow them (after a virama; ZWNJ between joining letters), whatever
+ *     the check bits: Persian and the Indic scripts need them there;
+ *   - scripts: they go beyond UTS #39's Highly Restrictive level, judged on
  *     Script_Extensions with Common and Inherited going with any script:
  *     one script, or Latin + Han + Hiragana + Katakana, Latin + Han +
  *     Bopomofo, or Latin + Han + Hangul;
- *   - it is written wholly in Cyrillic, or wholly in Greek, letters that
- *     look like Latin ones (or ASCII digits), apart from marks, digits and
- *     other characters of no script, unless the name's last label that is
- *     not empty is shown decoded and written in that script:
- *     xn--80ak6aa92e.com (Cyrillic letters that read as "apple.com") stays
- *     so, xn--e1afmkfd.xn--p1ai is shown (Russian "primer" under the
- *     Cyrillic zone "rf");
- *   - it mixes digits of different decimal systems.
- * The look-alikes, lower case as UTS #46 maps them, each with what it
- * looks like (a letter with a mark: the Latin letter with that mark):
- *   Cyrillic  U+0430 a, 0431 6, 0432 b, 0433 r, 0435 e, 0437 3, 043A k,
- *     043C m, 043D h, 043E o, 043F n, 0440 p, 0441 c, 0442 t, 0443 y,
- *     0445 x, 044C b, 0450 e, 0451 e, 0453 r, 0455 s, 0456 i, 0457 i,
- *     0458 j, 045B h, 045C k, 045E y, 0461 w, 0475 v, 04AB c, 04AF y,
- *     04BB h, 04BD e, 04CF l, 04D1 a, 04D3 a, 04D7 e, 04E7 o, 04E9 o,
- *     04EF y, 04F1 y, 04F3 y, 0501 d, 051B q, 051D w
- *   Greek  U+0390 i, 03AC a, 03AE n, 03AF i, 03B0 u, 03B1 a, 03B3 y,
- *     03B7 n, 03B9 i, 03BA k, 03BD v, 03BF o, 03C1 p, 03C4 t, 03C5 u,
- *     03C7 x, 03C9 w, 03CA i, 03CB u, 03CC o, 03CD u, 03CE w, 03F3 j
+ *   - whole-script look-alikes: it is written in one script other than
+ *     Latin (apart from characters of Common and Inherited), and each of
+ *     its letters has the skeleton of an Allowed Latin character or of a
+ *     Common one other than a digit (Cyrillic "аррӏе", Armenian "ցօօց",
+ *     Cherokee "ᎪᏢᏢᏞᎬ"; a letter that reads as a digit is the digit rule's,
+ *     so that "банк" is a word) or reads as a Latin
+ *     small capital (Cyrillic к т н в, Greek κ τ), unless the name's zone
+ *     vouches for the script: its last label that is not empty is shown
+ *     decoded and is either an internationalised top-level domain of that
+ *     script that the Public Suffix List's ICANN section holds ("рф",
+ *     "ελ", "հայ", "გე") or a country-code zone whose registry takes names
+ *     in it: ru su by bg kz kg mk rs ua mn tj for Cyrillic, gr for Greek,
+ *     am for Armenian, ge for Georgian (the countries that write the
+ *     script). No other label vouches, the label itself least of all:
+ *     xn--80ak6aa92e.com ("аррӏе.com"), www.xn--80ak6aa92e and
+ *     xn--80ak6aa92e.xn--80ak6aa92e stay in ACE form, xn--80ak6aa92e.xn--p1ai
+ *     ("аррӏе.рф") is shown;
+ *   - mixed-script confusables: it mixes Latin with Han, Hiragana,
+ *     Katakana, Hangul or Bopomofo, and a character of those scripts is
+ *     such a look-alike (U+3007 in "g〇〇gle", whose skeleton is that of O);
+ *   - marks: in its NFD a nonspacing mark comes twice on one base, more
+ *     than 8 come on one base, or U+0307 (dot above) comes on i, j, ı, ȷ or
+ *     Cyrillic і, ј (UTS #39 section 5.4);
+ *   - digits: it mixes digits of different decimal systems, or it is made
+ *     only of digits and characters whose skeleton is that of a digit, o
+ *     or l ("৪৪৪", Bengali fours that read as eights);
+ *   - kana: ノ ン ソ ゾ (which read as / and Latin letters) stand between two
+ *     characters that are not Japanese (Han, Hiragana, Katakana), ー after a
+ *     character that is not kana or at the start, or ・ next to Latin
+ *     ("paypalノlogin").
+ * A listed top-level domain as the name's last label is shown whenever
+ * the checks of UTS #46 and the code page let it: the root zone's rules for
+ * labels (ICANN's Label Generation Rules) vet it already, and no rule
+ * above applies to it. IDNA_display_name adds the names a caller protects
+ * (see below).
+ * What no rule without a list can catch: a look-alike within one script
+ * that is a word of its own (Latin "paypaı" with the Turkish dotless i,
+ * "googlé" with an accent, which Allowed letters write), a whole-script
+ * look-alike under its own script's zone ("аррӏе.рф"), look-alikes whose
+ * letters the data does not pair (Cyrillic soft sign for b), and ASCII
+ * look-alikes ("rn" for "m", "paypa1"), which no IDN policy sees.
+ * Protected names catch the first two for the names a caller chooses.
  * Faults that are not about one label still fail the call: a control
  * character in the name as given (an "xn--" label that decodes to one is
  * that label's fault), an empty label with IDNA_VERIFY_DNS_LENGTH, the
@@ -369,6 +409,58 @@ IDNA_API int32_t IDNA_convert_to_ACE_ex(uint32_t code_page, uint32_t options, co
                                         char *out, uint32_t capacity, uint32_t *length);
 IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, const char *name,
                                           char *out, uint32_t capacity, uint32_t *length);
+
+/* ---- Safe display with protected names --------------------------------
+ *
+ * Some spoofs no rule of IDNA_SAFE_DISPLAY can tell from a real word:
+ * "googlé.com", "paypaı.com" with the Turkish dotless i, "аррӏе.рф" under
+ * its own script's zone. A caller who knows the names to guard (brands, its
+ * own domains) protects them: IDNA_display_name then keeps in ACE form
+ * every label that passes for a protected name's label without being it.
+ *
+ * IDNA_display_new takes count names (NUL-terminated, in the code page;
+ * 0: the system's ANSI code page), such as "google.com" or "paypal", each
+ * processed as UTS #46 does (mapped, in NFC, "xn--" labels decoded; a
+ * final dot is dropped), and computes the skeleton of each label once:
+ * UTS #39's skeleton (each code point of the label's NFD replaced by its
+ * prototype in confusables.txt) with every nonspacing mark left out, so
+ * that "googlé" and "gοogle" (Greek omicron) have the skeleton of "google".
+ * names may be null when count is 0; else it and each name must not be.
+ * It allocates one block from the C library's heap (malloc) and returns
+ * it, or null with the reason in *error (when error is not null):
+ *   IDNA_ERR_BAD_CODEPAGE       the code page is one IDNA_init refuses
+ *   IDNA_ERR_SYSTEM             a name holds a byte the code page cannot
+ *                               convert
+ *   IDNA_ERR_NAME_TOO_LONG      a name of more than IDNA_UTS46_MAX_INPUT
+ *                               bytes or more than 128 labels, or one that
+ *                               does not fit the working storage
+ *   IDNA_ERR_EMPTY_LABEL        a name that is empty or has an empty label
+ *   IDNA_ERR_CONTROL_CHARACTER, _DISALLOWED, _INVALID_ACE, _LEADING_MARK
+ *                               a name that UTS #46 processing refuses
+ *   IDNA_ERR_NO_MEMORY          the heap has no room
+ * On success *error is IDNA_ERR_OK. The object is read-only once built:
+ * any number of threads may use it at once. IDNA_display_free gives it
+ * back (null is ignored); no call may use it then.
+ *
+ * IDNA_display_name is IDNA_convert_from_ACE_ex with IDNA_SAFE_DISPLAY
+ * (added to options, which must hold IDNA_UTS46, else
+ * IDNA_ERR_BAD_OPTIONS), with its contract (no heap, no lock, any thread,
+ * out in place or apart, the same errors), and with the names of display
+ * (null: none) protected: wherever a run of the name's labels has, label
+ * by label, the skeletons of a protected name's labels, each label of the
+ * run that is not that name's label is kept in ACE form. With the name
+ * "apple" protected, xn--80ak6aa92e.xn--p1ai ("аррӏе.рф") stays in ACE
+ * form, "apple.рф" is shown; with "google.com", "googlé.com" stays, and
+ * "googlé.de" stays only if "google" is protected too.
+ */
+typedef struct IDNA_display IDNA_display;
+
+IDNA_API IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names,
+                                        uint32_t count, int32_t *error);
+IDNA_API void IDNA_display_free(IDNA_display *display);
+IDNA_API int32_t IDNA_display_name(const IDNA_display *display, uint32_t code_page,
+                                   uint32_t options, const char *name, char *out, uint32_t capacity,
+                                   uint32_t *length);
 
 /* A buffer of this size holds every text IDNA_strerror_r writes. */
 #define IDNA_ERROR_TEXT_SIZE 256

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
 // IDNA_SAFE_DISPLAY: names from ACE whose labels are each shown decoded or
 // kept in ACE form, in every code page that can write the result, both
-// builds; the faults that still fail the call; the look-alike list of the
-// header against the one the policy uses.
+// builds; each rule of the policy with a spoof it stops and a word it lets
+// through; the faults that still fail the call; protected names.
 #include "idna.h"
 #include "platform/platform.h"
 #include "support/conversions_ex.h"
-#include "unicode/safe_display.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -71,6 +66,13 @@ void run_table(const std::vector<Case> &cases, bool anywhere = true) {
     }
 }
 
+// Whether this build has UTF-8, which writes every case (Wine 8 lists no
+// 65001): where it has, each case must run.
+bool has_utf8() {
+    std::string text;
+    return in_code_page(65001, "a", text);
+}
+
 // Names whose labels, or some of them, must be kept in ACE form.
 TEST(SafeDisplay, KeptInAceForm) {
     run_table({
@@ -85,9 +87,9 @@ TEST(SafeDisplay, KeptInAceForm) {
         // whole-script look-alikes of Latin names under a Latin zone
         {"xn--80ak6aa92e.com", safe, "xn--80ak6aa92e.com"}, // "apple" in Cyrillic
         {"xn--80a5ak.com", safe, "xn--80a5ak.com"},         // "pay"
-        {"xn--g1aoa.com", safe, "xn--g1aoa.com"},           // "3oo": a digit look-alike
         {"xn--mxaqk.example", safe, "xn--mxaqk.example"},   // "vai" in Greek
-        {"xn--80a5ak.xn--mxaqk", safe, "xn--80a5ak.\u03bd\u03b1\u03b9"}, // a Greek zone
+        // a Greek label that is no listed zone vouches for nothing
+        {"xn--80a5ak.xn--mxaqk", safe, "xn--80a5ak.xn--mxaqk"},
         // only the unsafe label stays in ACE form
         {"xn--pple-43d.xn--bcher-kva.de", safe, "xn--pple-43d.b\u00fccher.de"},
         // Hangul with Hiragana, and Han with Bopomofo and Hiragana
@@ -169,14 +171,14 @@ TEST(SafeDisplay, Shown) {
         {"xn--3e0bk47br7k.kr", safe, "\ud55c\uad6d\uc5b4.kr"},
         {"xn--fiq228c.cn", safe, "\u4e2d\u6587.cn"},
         {"xn--9dbne9b.il", safe, "\u05e9\u05dc\u05d5\u05dd.il"},
-        // Latin with Han, with Han and kana, with Han and Hangul, Han with
-        // Bopomofo
+        // Latin with Han, with Han and kana, with Han and Hangul (Han with
+        // Bopomofo is kept: Bopomofo is not Allowed)
         {"xn--abc-s08fl0d.jp", safe, "\u65e5\u672cabc.jp"},
         {"xn--abc-o73b4fvb9jyka3rse4582bhk5c.jp", safe,
          "\u6771\u4eac\u3072\u3089\u304c\u306a\u30ab\u30bf\u30ab\u30caabc.jp"},
         {"xn--abc-lt8lk11n.kr", safe, "\ud55c\uad6dabc.kr"},
         {"xn--wgv71au55mln7a.kr", safe, "\u65e5\u672c\ud55c\uad6d.kr"},
-        {"xn--5ekc105thxu.tw", safe, "\u4e2d\u6587\u3105\u3106.tw"},
+        {"xn--5ekc105thxu.tw", safe, "xn--5ekc105thxu.tw"},
         // ASCII names as they are, in lower case
         {"EXAMPLE.com", safe, "example.com"},
         {"a..b", safe_url, "a..b"},
@@ -185,6 +187,122 @@ TEST(SafeDisplay, Shown) {
     // palochka, and Wine 8 lists no 65001.
     run_table({{"xn--80ak6aa92e.xn--p1ai", safe, "\u0430\u0440\u0440\u04cf\u0435.\u0440\u0444"}},
               false);
+}
+
+// Each rule: names it keeps in ACE form, and beside them legitimate names
+// it lets through.
+TEST(SafeDisplay, EachRuleStopsItsSpoofs) {
+    run_table(
+        {
+            // Identifier status: U+0261 script g, U+01C0 dental click, U+00DF
+            // sharp s is Allowed (from ACE, as a deviation it stays)
+            {"xn--oogle-qmc.com", safe, "xn--oogle-qmc.com"},
+            {"xn--googe-8tb.com", safe, "xn--googe-8tb.com"},
+            {"xn--bcher-kva.de", safe, "b\u00fccher.de"},
+            {"xn--zca.de", safe, "\u00df.de"},
+            // Nothing invisible: U+2800 braille blank, two ZWJ that are in no
+            // context (also without CheckJoiners); ZWNJ in Persian, ZWJ after
+            // a virama
+            {"xn--6ii.com", safe, "xn--6ii.com"},
+            {"xn--google-pf0cb.com", safe_bare, "xn--google-pf0cb.com"},
+            {"xn--google-pf0cb.com", safe_url, "xn--google-pf0cb.com"},
+            {"xn--mgbn2ecje63gr19l.ir", safe_bare,
+             "\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645.ir"},
+            {"xn--11b2ezcw70k.in", safe_bare, "\u0915\u094d\u200d\u0937.in"},
+            // Whole-script look-alikes: Cyrillic "apple", Armenian "gooq",
+            // Cherokee "APPLE", Lisu "GOOGLE", Greek "vai", under Latin zones, and
+            // under one that no registry lists or that is the label itself
+            {"xn--80ak6aa92e.com", safe, "xn--80ak6aa92e.com"},
+            {"xn--vbbala.com", safe, "xn--vbbala.com"},
+            {"xn--g9de3mpaa.org", safe, "xn--g9de3mpaa.org"},
+            {"xn--9l8aa7aydma.com", safe, "xn--9l8aa7aydma.com"},
+            {"www.xn--80ak6aa92e", safe, "www.xn--80ak6aa92e"},
+            {"xn--80ak6aa92e.xn--80ak6aa92e", safe, "xn--80ak6aa92e.xn--80ak6aa92e"},
+            {"xn--80ak6aa92e.xn--mxaqk", safe, "xn--80ak6aa92e.xn--mxaqk"},
+            // ... and shown under a zone of their script, ASCII or listed, and
+            // words of the script that are no look-alikes, under any zone
+            {"xn--80ak6aa92e.ru", safe, "\u0430\u0440\u0440\u04cf\u0435.ru"},
+            {"xn--vbbala.am", safe, "\u0581\u0585\u0585\u0581.am"},
+            {"xn--mxaqk.gr", safe, "\u03bd\u03b1\u03b9.gr"},
+            {"xn--mxaqk.xn--qxam", safe, "\u03bd\u03b1\u03b9.\u03b5\u03bb"},
+            {"xn--80ab2al.com", safe, "\u0431\u0430\u043d\u043a.com"},
+            {"xn--80adxhks.com", safe, "\u043c\u043e\u0441\u043a\u0432\u0430.com"},
+            {"xn--e1aoddhq.ru", safe, "\u0440\u0435\u043c\u043e\u043d\u0442.ru"},
+            // Mixed-script confusables: U+3007 for o among Latin; Latin with
+            // kanji that reads as none
+            {"xn--ggle-gx3ca.com", safe, "xn--ggle-gx3ca.com"},
+            {"xn--abc-s08fl0d.jp", safe, "\u65e5\u672cabc.jp"},
+            // Marks: dot above on i, an acute twice; one acute, two marks of
+            // Vietnamese
+            {"xn--baidu-9fd.com", safe, "xn--baidu-9fd.com"},
+            {"xn--caf-dma49x.fr", safe, "xn--caf-dma49x.fr"},
+            {"xn--caf-dma.fr", safe, "caf\u00e9.fr"},
+            {"xn--vit-5kz.vn", safe, "vi\u1ec7t.vn"},
+            // Digits: Bengali fours that read as eights, two decimal systems; a
+            // Bengali word
+            {"xn--47baa.net", safe, "xn--47baa.net"},
+            {"xn--1-w6d.com", safe, "xn--1-w6d.com"},
+            {"xn--54b7fta0cc.com", safe, "\u09ac\u09be\u0982\u09b2\u09be.com"},
+            // Kana: no between Latin letters, a prolonged sound mark first,
+            // a middle dot beside Latin; the same marks among Japanese
+            {"xn--paypallogin-7e5j.com", safe, "xn--paypallogin-7e5j.com"},
+            {"xn--abc-ss4b.jp", safe, "xn--abc-ss4b.jp"},
+            {"xn--ab-3n4a.jp", safe, "xn--ab-3n4a.jp"},
+            {"xn--fdkl2l.jp", safe, "\u30ce\u30fc\u30c8.jp"},
+            {"xn--lcka3d1b0q.jp", safe, "\u30ab\u30bf\u30ab\u30ca\u30fc.jp"},
+            {"xn--veku70g9fh8zo288c.jp", safe, "\u6771\u4eac\u30fb\u5927\u962a.jp"},
+        },
+        has_utf8());
+}
+
+// Words of many scripts, under their own zones and under .com.
+TEST(SafeDisplay, WordsOfEachScriptAreShown) {
+    run_table(
+        {
+            {"xn--e1afmkfd.xn--p1ai", safe, "\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444"},
+            {"xn--e1afmkfd.com", safe, "\u043f\u0440\u0438\u043c\u0435\u0440.com"},
+            {"xn--80aikifvh.xn--j1amh", safe,
+             "\u043f\u0440\u0438\u043a\u043b\u0430\u0434.\u0443\u043a\u0440"},
+            {"xn--80aikifvh.com", safe, "\u043f\u0440\u0438\u043a\u043b\u0430\u0434.com"},
+            {"xn--hxargifdar.gr", safe, "\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.gr"},
+            {"xn--hxargifdar.com", safe, "\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.com"},
+            {"xn--y9aaa1d0ai1cq.am", safe, "\u0570\u0561\u0575\u0561\u057d\u057f\u0561\u0576.am"},
+            {"xn--y9aaa1d0ai1cq.com", safe, "\u0570\u0561\u0575\u0561\u057d\u057f\u0561\u0576.com"},
+            {"xn--lodamdjuvtg5b.ge", safe,
+             "\u10e1\u10d0\u10e5\u10d0\u10e0\u10d7\u10d5\u10d4\u10da\u10dd.ge"},
+            {"xn--lodamdjuvtg5b.com", safe,
+             "\u10e1\u10d0\u10e5\u10d0\u10e0\u10d7\u10d5\u10d4\u10da\u10dd.com"},
+            {"xn--fiq228c.cn", safe, "\u4e2d\u6587.cn"},
+            {"xn--fiq228c.com", safe, "\u4e2d\u6587.com"},
+            {"xn--wgv71a119e.jp", safe, "\u65e5\u672c\u8a9e.jp"},
+            {"xn--wgv71a119e.com", safe, "\u65e5\u672c\u8a9e.com"},
+            {"xn--3e0bk47br7k.kr", safe, "\ud55c\uad6d\uc5b4.kr"},
+            {"xn--3e0bk47br7k.com", safe, "\ud55c\uad6d\uc5b4.com"},
+            {"xn--mgbh0fb.xn--wgbh1c", safe, "\u0645\u062b\u0627\u0644.\u0645\u0635\u0631"},
+            {"xn--mgbh0fb.com", safe, "\u0645\u062b\u0627\u0644.com"},
+            {"xn--9dbne9b.il", safe, "\u05e9\u05dc\u05d5\u05dd.il"},
+            {"xn--9dbne9b.com", safe, "\u05e9\u05dc\u05d5\u05dd.com"},
+            {"xn--j2bd4cyah0f.xn--h2brj9c", safe,
+             "\u0939\u093f\u0928\u094d\u0926\u0940.\u092d\u093e\u0930\u0924"},
+            {"xn--j2bd4cyah0f.com", safe, "\u0939\u093f\u0928\u094d\u0926\u0940.com"},
+            {"xn--o3cw4h.th", safe, "\u0e44\u0e17\u0e22.th"},
+            {"xn--o3cw4h.com", safe, "\u0e44\u0e17\u0e22.com"},
+        },
+        has_utf8());
+}
+
+// A space, which only the STD3 rules refuse, keeps a label in ACE form: the
+// same as the way to ACE gives it.
+TEST(SafeDisplay, WhiteSpaceIsNotShown) {
+    const char *const name = "b\xfc cher.de";
+    char ace[64];
+    uint32_t length = 0;
+    ASSERT_EQ(IDNA_convert_to_ACE_ex(1252, IDNA_UTS46, name, ace, sizeof ace, &length),
+              IDNA_ERR_OK);
+    EXPECT_EQ(from_ace(1252, IDNA_UTS46, ace).name, name);
+    const test::ResultR r = from_ace(1252, safe_bare, ace);
+    EXPECT_EQ(r.error, IDNA_ERR_OK);
+    EXPECT_EQ(r.name, ace);
 }
 
 // What fails the call even so: faults of the name rather than of a label.
@@ -265,42 +383,135 @@ TEST(SafeDisplay, CapacityIsExact) {
     }
 }
 
-// The look-alikes that idna.h lists, "U+0430 a, 0431 6, ...", are the ones
-// the policy knows, and no other letter of the two scripts is one.
-TEST(SafeDisplay, TheHeaderListsTheLookAlikes) {
-    const char *const header = std::getenv("IDNA_HEADER");
-    ASSERT_NE(header, nullptr) << "IDNA_HEADER names idna.h";
-    std::ifstream file(header);
-    ASSERT_TRUE(file) << "cannot read " << header;
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string all = text.str();
-    const std::size_t start = all.find("The look-alikes, lower case");
-    const std::size_t end = all.find("Faults that are not about one label");
-    ASSERT_NE(start, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    // Each entry: four hexadecimal digits, a space, one letter or digit.
-    std::vector<std::pair<char32_t, char32_t>> listed;
-    const std::string list = all.substr(start, end - start);
-    for (std::size_t at = 0; at + 6 <= list.size(); ++at) {
-        const std::string hex = list.substr(at, 4);
-        if (hex.find_first_not_of("0123456789ABCDEF") == std::string::npos &&
-            (at == 0 || list[at - 1] == ' ' || list[at - 1] == '+') && list[at + 4] == ' ' &&
-            std::isalnum(static_cast<unsigned char>(list[at + 5])) &&
-            (at + 6 == list.size() || list[at + 6] == ',' || list[at + 6] == '\n')) {
-            listed.emplace_back(static_cast<char32_t>(std::stoul(hex, nullptr, 16)),
-                                static_cast<char32_t>(list[at + 5]));
+// IDNA_display_name with protected names: a label that passes for a
+// protected one is kept in ACE form, the protected name itself and other
+// names are shown as IDNA_SAFE_DISPLAY shows them.
+TEST(SafeDisplay, ProtectedNames) {
+    // Built in one code page, used in any: the skeletons are of code points.
+    const char *const names[] = {"Google.com", "paypal", "apple",
+                                 "b\xfc"
+                                 "cher.example."};
+    int32_t error = -1;
+    IDNA_display *const display = IDNA_display_new(1252, names, 4, &error);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(error, IDNA_ERR_OK);
+    const struct {
+        const char *name;
+        const char *shown; // UTF-8
+    } cases[] = {
+        // a mark, the dotless i, Cyrillic under its own zone, a Greek
+        // omicron under a Greek zone
+        {"xn--googl-fsa.com", "xn--googl-fsa.com"},
+        {"xn--paypa-r4a.com", "xn--paypa-r4a.com"},
+        {"www.xn--paypa-r4a.de", "www.xn--paypa-r4a.de"},
+        {"xn--80ak6aa92e.xn--p1ai", "xn--80ak6aa92e.\u0440\u0444"},
+        {"xn--gogle-rce.gr", "xn--gogle-rce.gr"},
+        // "google.com" is protected as two labels: "googlé" elsewhere is
+        // shown, and so is another label beside it
+        {"xn--googl-fsa.de", "googl\u00e9.de"},
+        {"google.com", "google.com"},
+        {"xn--bcher-kva.example", "b\u00fccher.example"},
+        {"xn--bcher-kva.de", "b\u00fccher.de"},
+        {"xn--bcher-mgb.example", "xn--bcher-mgb.example"},
+        {"apple.xn--p1ai", "apple.\u0440\u0444"},
+        // and what the policy keeps stays kept
+        {"xn--80ak6aa92e.com", "xn--80ak6aa92e.com"},
+    };
+    for (const auto &c : cases) {
+        int runs = 0;
+        for (const uint32_t code_page : code_pages) {
+            std::string shown;
+            if (!in_code_page(code_page, c.shown, shown)) {
+                continue;
+            }
+            ++runs;
+            SCOPED_TRACE(testing::Message() << "code page " << code_page << ", " << c.name);
+            char out[256];
+            uint32_t length = untouched;
+            EXPECT_EQ(IDNA_display_name(display, code_page, IDNA_UTS46_DEFAULT, c.name, out,
+                                        sizeof out, &length),
+                      IDNA_ERR_OK);
+            EXPECT_EQ(std::string(out, length == untouched ? 0 : length), shown);
+            // Without the names: IDNA_SAFE_DISPLAY alone.
+            EXPECT_EQ(IDNA_display_name(nullptr, code_page, IDNA_UTS46_DEFAULT, c.name, out,
+                                        sizeof out, &length),
+                      IDNA_ERR_OK);
+            EXPECT_EQ(std::string(out, length), from_ace(code_page, safe, c.name).name);
         }
+        EXPECT_GT(runs, 0) << c.name;
     }
-    EXPECT_GT(listed.size(), 50u);
-    std::sort(listed.begin(), listed.end());
-    std::vector<std::pair<char32_t, char32_t>> known;
-    for (char32_t c = 0x0370; c < 0x0530; ++c) {
-        if (const char32_t latin = idna::safe_display::lookalike_of(c)) {
-            known.emplace_back(c, latin);
-        }
+    // Threads share the object.
+    std::vector<std::thread> threads;
+    std::vector<std::string> shown(4);
+    for (std::size_t t = 0; t < shown.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                char out[64];
+                uint32_t length = 0;
+                IDNA_display_name(display, 1252, IDNA_UTS46_DEFAULT, "xn--paypa-r4a.com", out,
+                                  sizeof out, &length);
+                shown[t] = std::string(out, length);
+            }
+        });
     }
-    EXPECT_EQ(listed, known);
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(shown, std::vector<std::string>(4, "xn--paypa-r4a.com"));
+    // Its options: IDNA_UTS46 at least, and never to ACE bits.
+    char out[64];
+    uint32_t length = untouched;
+    EXPECT_EQ(IDNA_display_name(display, 1252, 0, "xn--bcher-kva", out, sizeof out, &length),
+              IDNA_ERR_BAD_OPTIONS);
+    EXPECT_EQ(IDNA_display_name(display, 1252, IDNA_CHECK_BIDI, "a", out, sizeof out, &length),
+              IDNA_ERR_BAD_OPTIONS);
+    EXPECT_EQ(length, untouched);
+    IDNA_display_free(display);
+    IDNA_display_free(nullptr);
+}
+
+// What IDNA_display_new refuses, each with its code and no object.
+TEST(SafeDisplay, ProtectedNamesThatAreRefused) {
+    const struct {
+        uint32_t code_page;
+        const char *name;
+        int32_t error;
+    } cases[] = {
+        {1, "google", IDNA_ERR_BAD_CODEPAGE},  {1252, "", IDNA_ERR_EMPTY_LABEL},
+        {1252, "a..b", IDNA_ERR_EMPTY_LABEL},  {1252, ".a", IDNA_ERR_EMPTY_LABEL},
+        {1252, "xn--x", IDNA_ERR_INVALID_ACE}, {1252, "a\x01", IDNA_ERR_CONTROL_CHARACTER},
+        {20127, "b\xfc", IDNA_ERR_SYSTEM},
+    };
+    for (const auto &c : cases) {
+        int32_t error = IDNA_ERR_OK;
+        const char *const names[] = {"paypal", c.name};
+        EXPECT_EQ(IDNA_display_new(c.code_page, names, 2, &error), nullptr) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        // error may be null
+        EXPECT_EQ(IDNA_display_new(c.code_page, names, 2, nullptr), nullptr) << c.name;
+    }
+    std::string labels;
+    for (int i = 0; i < 129; ++i) {
+        labels += "a.";
+    }
+    const char *const long_name[] = {labels.c_str()};
+    int32_t error = IDNA_ERR_OK;
+    EXPECT_EQ(IDNA_display_new(1252, long_name, 1, &error), nullptr);
+    EXPECT_EQ(error, IDNA_ERR_NAME_TOO_LONG);
+    // No names at all is an object that protects none.
+    IDNA_display *const none = IDNA_display_new(1252, nullptr, 0, &error);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(error, IDNA_ERR_OK);
+    EXPECT_EQ(from_ace(1252, safe, "xn--bcher-kva.de").name, "b\xfc"
+                                                             "cher.de");
+    char out[64];
+    uint32_t length = 0;
+    EXPECT_EQ(IDNA_display_name(none, 1252, IDNA_UTS46_DEFAULT, "xn--bcher-kva.de", out, sizeof out,
+                                &length),
+              IDNA_ERR_OK);
+    EXPECT_EQ(std::string(out, length), "b\xfc"
+                                        "cher.de");
+    IDNA_display_free(none);
 }
 
 } // namespace

@@ -46,7 +46,8 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_EMPTY_LABEL, "Host name has an empty label"},
         {IDNA_ERR_DNS_LENGTH, "Host name or label too long for the DNS"},
         {IDNA_ERR_NAME_TOO_LONG, "Host name too long to process"},
-        {24, "Unknown 24"},
+        {IDNA_ERR_NO_MEMORY, "Out of memory"},
+        {25, "Unknown 25"},
         {-1, "Unknown -1"},
         {INT32_MIN, "Unknown -2147483648"},
     };
@@ -72,7 +73,7 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
 
     // The text lives in one buffer that the next such call replaces.
     IDNA_strerror(IDNA_ERR_END);
-    EXPECT_STREQ(text, "Unknown 24");
+    EXPECT_STREQ(text, "Unknown 25");
     detail::system_error = saved;
 }
 
@@ -162,7 +163,7 @@ TEST(ErrName, TheConstantsOwnNames) {
     EXPECT_STREQ(IDNA_err_name(IDNA_ERR_SYSTEM), "IDNA_ERR_SYSTEM");
     EXPECT_STREQ(IDNA_err_name(IDNA_ERR_CONTROL_CHARACTER), "IDNA_ERR_CONTROL_CHARACTER");
     EXPECT_STREQ(IDNA_err_name(IDNA_ERR_BIDI), "IDNA_ERR_BIDI");
-    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_END - 1), "IDNA_ERR_NAME_TOO_LONG");
+    EXPECT_STREQ(IDNA_err_name(IDNA_ERR_NAME_TOO_LONG), "IDNA_ERR_NAME_TOO_LONG");
     // Every code has a name of its own.
     std::set<std::string> names;
     for (int32_t code = 0; code < IDNA_ERR_END; ++code) {

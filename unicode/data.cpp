@@ -12,7 +12,7 @@ namespace idna::unicode {
 namespace {
 
 const tables::script_record &script_record_of(char32_t c) {
-    return tables::script_records[tables::script_index(c)];
+    return tables::script_records[script_record_index(c)];
 }
 
 #define IDNA_UNICODE_SCRIPT_CODE(name, code) #code,

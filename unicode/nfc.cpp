@@ -74,6 +74,30 @@ char32_t compose(char32_t first, char32_t second) {
     return 0;
 }
 
+} // namespace
+
+std::size_t decompose(char32_t c, char32_t (&parts)[tables::max_decomposition]) {
+    if (c - s_base < s_count) {
+        const char32_t s = c - s_base;
+        parts[0] = l_base + s / n_count;
+        parts[1] = v_base + s % n_count / t_count;
+        parts[2] = t_base + s % t_count;
+        return parts[2] == t_base ? 2 : 3;
+    }
+    const uint32_t entry = tables::normalization(c);
+    const std::size_t length =
+        entry >> decomposition_length_shift & mask(tables::norm_decomposition_length_bits);
+    if (length == 0) {
+        parts[0] = c;
+        return 1;
+    }
+    std::copy_n(tables::pool + (entry & mask(tables::norm_decomposition_offset_bits)), length,
+                parts);
+    return length;
+}
+
+namespace {
+
 // A place in the full canonical decomposition of text[.., end): the code
 // point of the text and the part of its decomposition.
 class cursor {
@@ -97,28 +121,9 @@ class cursor {
   private:
     void load() {
         part_ = 0;
-        if (index_ == end_) {
-            return;
+        if (index_ != end_) {
+            length_ = static_cast<unsigned>(decompose(text_[index_], parts_));
         }
-        const char32_t c = text_[index_];
-        if (c - s_base < s_count) {
-            const char32_t s = c - s_base;
-            parts_[0] = l_base + s / n_count;
-            parts_[1] = v_base + s % n_count / t_count;
-            parts_[2] = t_base + s % t_count;
-            length_ = parts_[2] == t_base ? 2 : 3;
-            return;
-        }
-        const uint32_t entry = tables::normalization(c);
-        length_ =
-            entry >> decomposition_length_shift & mask(tables::norm_decomposition_length_bits);
-        if (length_ == 0) {
-            parts_[0] = c;
-            length_ = 1;
-            return;
-        }
-        std::copy_n(tables::pool + (entry & mask(tables::norm_decomposition_offset_bits)), length_,
-                    parts_);
     }
 
     const char32_t *text_;

@@ -24,6 +24,12 @@
 //     f39ebe974825d6736aee15582250307aa532b2cfab3caf3f86bd23fddc9c5c4d
 //   idna/IdnaMappingTable.txt
 //     87f05505dc026fdb2bff16132bdc68a8014675836882a9a2b1844540ad3be382
+//   security/IdentifierStatus.txt
+//     617228a16da13850bf8af28b6cd08f5e9b6595d2eb60404fe6eee2c85b4e4a35
+//   security/IdentifierType.txt
+//     924ac63faa97ed73420d6ac48d08279d90968c7da0502ab701e08bfbb9683c22
+//   security/confusables.txt
+//     091c7f82fc39ef208faf8f94d29c244de99254675e09de163160c810d13ef22a
 
 #pragma once
 

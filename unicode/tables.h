@@ -24,6 +24,12 @@
 //     f39ebe974825d6736aee15582250307aa532b2cfab3caf3f86bd23fddc9c5c4d
 //   idna/IdnaMappingTable.txt
 //     87f05505dc026fdb2bff16132bdc68a8014675836882a9a2b1844540ad3be382
+//   security/IdentifierStatus.txt
+//     617228a16da13850bf8af28b6cd08f5e9b6595d2eb60404fe6eee2c85b4e4a35
+//   security/IdentifierType.txt
+//     924ac63faa97ed73420d6ac48d08279d90968c7da0502ab701e08bfbb9683c22
+//   security/confusables.txt
+//     091c7f82fc39ef208faf8f94d29c244de99254675e09de163160c810d13ef22a
 #pragma once
 
 #include "unicode/types.h"
@@ -44,6 +50,10 @@ inline constexpr unsigned norm_compositions_offset_bits = 10;
 inline constexpr unsigned norm_compositions_count_bits = 5;
 inline constexpr unsigned composition_composite_bits = 21;
 inline constexpr unsigned composition_second_bits = 11;
+inline constexpr unsigned confusable_prototype_offset_bits = 16;
+inline constexpr unsigned confusable_prototype_length_bits = 8;
+inline constexpr unsigned class_script_record_bits = 9;
+inline constexpr unsigned class_security_bits = 7;
 
 // The version of Unicode that the tables come from.
 inline constexpr char unicode_version[] = "17.0.0";
@@ -61,6 +71,25 @@ struct properties {
 inline constexpr uint8_t flag_mark = 1;      // General_Category Mn, Mc or Me
 inline constexpr uint8_t flag_nfc_maybe = 2; // NFC_Quick_Check Maybe
 inline constexpr uint8_t flag_nfc_no = 4;    // NFC_Quick_Check No
+
+// The flags of the security entries, from UTS #39's data (security/).
+// Identifier_Status Allowed; of ASCII only a-z, 0-9 and the hyphen.
+inline constexpr uint8_t flag_security_allowed = 1;
+// of a script other than Latin, Common and Inherited, with the skeleton of an
+// Allowed Latin character or Common one other than a digit, or a letter that reads
+// as a Latin small capital.
+inline constexpr uint8_t flag_security_latin_lookalike = 2;
+// a decimal digit, or with the skeleton of a digit, o or l.
+inline constexpr uint8_t flag_security_digit_lookalike = 4;
+// Default_Ignorable, white space, or drawn as nothing (a blank, a filler, or
+// with the skeleton of a space or of a Default_Ignorable code point).
+inline constexpr uint8_t flag_security_invisible = 8;
+// General_Category Mn.
+inline constexpr uint8_t flag_security_nonspacing = 16;
+// a nonspacing mark, or with one in its NFD.
+inline constexpr uint8_t flag_security_marked = 32;
+// a kana that the display policy allows only in some places.
+inline constexpr uint8_t flag_security_kana = 64;
 
 struct script_record {
     script value;
@@ -85,6 +114,8 @@ extern const script_record script_records[301];
 extern const script script_pool[533];
 // The zeros of the decimal digit runs, ascending; each run has ten digits.
 extern const char32_t decimal_zeros[77];
+// The prototypes of the confusables.
+extern const char32_t confusable_pool[4549];
 
 extern const uint8_t idna_entry_top[4353];
 extern const uint16_t idna_entry_middle[4992];
@@ -95,9 +126,12 @@ extern const uint8_t property_index_leaf[7392];
 extern const uint8_t normalization_top[1089];
 extern const uint8_t normalization_middle[1280];
 extern const uint32_t normalization_leaf[3760];
-extern const uint8_t script_index_top[4353];
-extern const uint16_t script_index_middle[5280];
-extern const uint16_t script_index_leaf[6552];
+extern const uint8_t character_class_top[2177];
+extern const uint16_t character_class_middle[11584];
+extern const uint16_t character_class_leaf[12480];
+extern const uint8_t confusable_top[8705];
+extern const uint16_t confusable_middle[7872];
+extern const uint32_t confusable_leaf[8700];
 
 // The IDNA entry of c: its status, and its mapping's length and offset in the
 // pool (fields idna_*_bits).
@@ -138,16 +172,30 @@ inline uint32_t normalization(char32_t c) {
     return normalization_leaf[(leaf << 4) | (c & 15)];
 }
 
-// The index of c's record in script_records.
-inline uint16_t script_index(char32_t c) {
+// The index of c's record in script_records and its security flags
+// (flag_security_*; fields class_*_bits).
+inline uint16_t character_class(char32_t c) {
     if (c < 0x80) {
-        return script_index_leaf[c];
+        return character_class_leaf[c];
     }
     c = c < 0x110000 ? c : 0x110000;
-    const unsigned middle = script_index_top[c >> 8];
+    const unsigned middle = character_class_top[c >> 9];
     const unsigned leaf =
-        script_index_middle[(middle << 5) | ((c >> 3) & 31)];
-    return script_index_leaf[(leaf << 3) | (c & 7)];
+        character_class_middle[(middle << 6) | ((c >> 3) & 63)];
+    return character_class_leaf[(leaf << 3) | (c & 7)];
+}
+
+// The prototype of c in confusables.txt, in NFD: its offset in
+// confusable_pool and its length (fields confusable_*_bits); 0 for none.
+inline uint32_t confusable(char32_t c) {
+    if (c < 0x80) {
+        return confusable_leaf[c];
+    }
+    c = c < 0x110000 ? c : 0x110000;
+    const unsigned middle = confusable_top[c >> 7];
+    const unsigned leaf =
+        confusable_middle[(middle << 5) | ((c >> 2) & 31)];
+    return confusable_leaf[(leaf << 2) | (c & 3)];
 }
 
 } // namespace idna::unicode::tables

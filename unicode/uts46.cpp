@@ -531,6 +531,10 @@ void check_bidi_labels(processed &result) {
 
 } // namespace
 
+bool joiners_in_place(std::span<const char32_t> label) {
+    return joiners_in_context(label);
+}
+
 namespace {
 
 // Where settle_ace left a name of bytes: the labels before from are in the

@@ -73,6 +73,10 @@ int32_t process(std::span<const uint32_t> name, const settings &settings, proces
 int32_t process_ascii(const char *name, const settings &settings, processed &result,
                       std::size_t &size, bool &ascii);
 
+// Whether every ZWNJ and ZWJ of a label stands where RFC 5892 appendix A.1
+// and A.2 allow it (CheckJoiners), whatever the settings.
+bool joiners_in_place(std::span<const char32_t> label);
+
 // ToASCII of a processed name: each label with a code point beyond ASCII as
 // "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the
 // length without the NUL in length. IDNA_ERR_DNS_LENGTH or _EMPTY_LABEL

@@ -9,11 +9,13 @@ bool convert_line(const void *context, std::string_view name, line_result &resul
     const auto &how = *static_cast<const conversion *>(context);
     const auto capacity = static_cast<uint32_t>(sizeof result.text);
     uint32_t length = 0;
-    const int32_t error = how.to_ace
-                              ? IDNA_convert_to_ACE_ex(how.code_page, how.options, name.data(),
-                                                       result.text, capacity, &length)
-                              : IDNA_convert_from_ACE_ex(how.code_page, how.options, name.data(),
-                                                         result.text, capacity, &length);
+    const int32_t error =
+        how.to_ace    ? IDNA_convert_to_ACE_ex(how.code_page, how.options, name.data(), result.text,
+                                               capacity, &length)
+        : how.protect ? IDNA_display_name(how.protect, how.code_page, how.options, name.data(),
+                                          result.text, capacity, &length)
+                      : IDNA_convert_from_ACE_ex(how.code_page, how.options, name.data(),
+                                                 result.text, capacity, &length);
     if (error != IDNA_ERR_OK) {
         char words[IDNA_ERROR_TEXT_SIZE];
         result.set(IDNA_strerror_r(error, words, sizeof words));

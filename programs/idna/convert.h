@@ -4,15 +4,17 @@
 #pragma once
 
 #include "common/line_loop.h"
+#include "idna.h"
 
 #include <cstdint>
 #include <string_view>
 
 struct conversion {
     bool to_ace = true;
-    uint32_t code_page = 0; // 0: the system's ANSI code page
-    bool resolve = false;   // -r: each name's addresses follow it
-    uint32_t options = 0;   // of IDNA_convert_to_ACE_ex: the profile, -s, IDNA_EXACT
+    uint32_t code_page = 0;                // 0: the system's ANSI code page
+    bool resolve = false;                  // -r: each name's addresses follow it
+    uint32_t options = 0;                  // of IDNA_convert_to_ACE_ex: the profile, -s, IDNA_EXACT
+    const IDNA_display *protect = nullptr; // --protect: the names, shown with IDNA_display_name
 };
 
 // The reason for a result that would end the output line early or hide

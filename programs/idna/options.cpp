@@ -4,6 +4,7 @@
 #include "code_pages.h"
 #include "idna.h"
 #include "platform/platform.h"
+#include "protect.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +35,8 @@ constexpr const char *usage_text =
     "                     and its Punycode, and back; an empty line gives one\n"
     "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
     "                     scripts, look-alikes, invalid) in ACE form\n"
+    "      --protect=FILE with -s: also keep each label that passes for one of the\n"
+    "                     names of FILE (one a line) without being it\n"
     "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
     "                     utf-8 or windows-1252 (default: %u, the system's)\n"
     "      --list-code-pages  each code page this build knows, with its names\n"
@@ -196,6 +199,8 @@ constexpr option options[] = {
      }},
     {'s', "safe", nullptr,
      [](command_line &line, const char *, std::string_view) { line.safe = true; }},
+    {'\0', "protect", "a file",
+     [](command_line &line, const char *value, std::string_view) { line.protect = value; }},
     {'j', "jobs", "a number",
      [](command_line &line, const char *value, std::string_view) { line.jobs = jobs_of(value); }},
     {'h', "help", nullptr, [](command_line &, const char *, std::string_view) { help(); }},
@@ -310,6 +315,12 @@ command_line parse_command_line(int argc, char **argv) {
     }
     if (line.safe && line.chosen == profile::exact) {
         refuse("option conflicts with " + line.chosen_by + ":", "-s");
+    }
+    if (line.protect != nullptr) {
+        if (!line.safe) {
+            refuse("option needs -s:", "--protect");
+        }
+        line.how.protect = load_protected_names(line.protect, line.how.code_page);
     }
     line.how.options = options_of(line.chosen) | (line.safe ? IDNA_SAFE_DISPLAY : 0u);
     return line;

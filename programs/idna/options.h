@@ -25,6 +25,7 @@ struct command_line {
     profile chosen = profile::unset;
     std::string chosen_by; // the option that chose it, as given
     bool safe = false;     // -s
+    const char *protect = nullptr; // --protect FILE
 };
 
 // The options and the operands, in any order as GNU tools take them; "--"

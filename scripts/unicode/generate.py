@@ -2,18 +2,20 @@
 # SPDX-License-Identifier: MIT
 """Generates the library's Unicode tables from the Unicode data files.
 
-    scripts/unicode/generate.py [--output DIR] [DATA_DIR]
+    scripts/unicode/generate.py [--output DIR] [--public-suffix-list FILE] [DATA_DIR]
 
 DATA_DIR holds the Unicode data files of UNICODE_VERSION below, each as it
 is or compressed with xz (default: unicode/ucd/ of this tree, where they are
-checked in compressed); the generated sources go into DIR (default:
-unicode/ of this tree). The output depends on the data files alone, byte
-for byte, so that scripts/test can regenerate into a temporary folder and
-compare.
+checked in compressed), UTS #39's among them (security/); the generated
+sources go into DIR (default: unicode/ of this tree). FILE is the Public
+Suffix List (default: that of Debian's publicsuffix package). The output
+depends on these files alone, byte for byte, so that scripts/test can
+regenerate into a temporary folder and compare.
 
 Written: unicode/tables.cpp (the tables), unicode/tables.h (their
-declarations and lookups, for the accessors) and unicode/scripts.h (the
-Script values).
+declarations and lookups, for the accessors), unicode/scripts.h (the
+Script values) and unicode/zones.h (the internationalised top-level
+domains of the Public Suffix List's ICANN section, with their scripts).
 
 Each table maps a code point to a small integer in three stages: the top
 bits of the code point select a middle block, the middle bits a leaf block
@@ -48,7 +50,13 @@ FILES = {
     "scripts": "Scripts.txt",
     "extensions": "ScriptExtensions.txt",
     "aliases": "PropertyValueAliases.txt",
+    "status": "security/IdentifierStatus.txt",
+    "types": "security/IdentifierType.txt",
+    "confusables": "security/confusables.txt",
 }
+
+# The ICANN section of the Public Suffix List (Debian's publicsuffix).
+PUBLIC_SUFFIX_LIST = Path("/usr/share/publicsuffix/public_suffix_list.dat")
 
 # The enumerations of unicode/unicode.h, in their order there (the generated
 # code names them, and checks the numbers of those it encodes).
@@ -64,6 +72,32 @@ QUICK_CHECK = ("Y", "M", "N")
 FLAG_MARK = 1
 FLAG_NFC_MAYBE = 2
 FLAG_NFC_NO = 4
+# The flags of the security entry of a code point (UTS #39's data).
+SECURITY_FLAGS = [
+    ("security_allowed", "Identifier_Status Allowed; of ASCII only a-z, 0-9 and the hyphen"),
+    ("security_latin_lookalike",
+     "of a script other than Latin, Common and Inherited, with the skeleton of an\n"
+     "// Allowed Latin character or Common one other than a digit, or a letter that reads\n"
+     "// as a Latin small capital"),
+    ("security_digit_lookalike", "a decimal digit, or with the skeleton of a digit, o or l"),
+    ("security_invisible",
+     "Default_Ignorable, white space, or drawn as nothing (a blank, a filler, or\n"
+     "// with the skeleton of a space or of a Default_Ignorable code point)"),
+    ("security_nonspacing", "General_Category Mn"),
+    ("security_marked", "a nonspacing mark, or with one in its NFD"),
+    ("security_kana", "a kana that the display policy allows only in some places"),
+]
+# ノ ン ソ ゾ, which read as / and Latin letters, the prolonged sound mark ー
+# and the middle dot ・.
+PLACED_KANA = (0x30CE, 0x30F3, 0x30BD, 0x30BE, 0x30FC, 0x30FB)
+# The letters that read as Latin small capitals, which confusables.txt
+# gives as those capitals (no Allowed character of Latin): Cyrillic ka, te,
+# en, ve, Greek kappa, tau.
+SMALL_CAPITAL_LOOKALIKES = (0x043A, 0x0442, 0x043D, 0x0432, 0x03BA, 0x03C4)
+# A confusable's prototype (in NFD): its offset in the pool and its length.
+CONFUSABLE_FIELDS = [("prototype_offset", 16), ("prototype_length", 8)]
+# The class of a code point: its script record and its security flags.
+CLASS_FIELDS = [("script_record", 9), ("security", 7)]
 # Scripts that come first in the enumeration; the others follow by name.
 FIRST_SCRIPTS = ["Common", "Inherited", "Unknown"]
 
@@ -117,8 +151,9 @@ class Source:
                 raise DataError(f"cannot decompress {path}: {error}") from None
             self.digests[FILES[key]] = hashlib.sha256(data).hexdigest()
             self.texts[key] = data.decode("utf-8")
-            # UnicodeData.txt alone carries no header.
-            check(key == "data" or UNICODE_VERSION in "\n".join(self.texts[key].splitlines()[:12]),
+            # UnicodeData.txt alone carries no header; that of IdentifierType.txt
+            # is the longest.
+            check(key == "data" or UNICODE_VERSION in "\n".join(self.texts[key].splitlines()[:30]),
                   f"{path} is not of Unicode {UNICODE_VERSION}")
         return self.texts[key]
 
@@ -283,6 +318,57 @@ def read_scripts(source, aliases):
             values.append(index[name])
         extensions[first:last + 1] = [tuple(values)] * (last - first + 1)
     return names, script, extensions
+
+
+def read_security(source):
+    """From UTS #39's data: the Allowed code points (IdentifierStatus.txt),
+    the Default_Ignorable ones (IdentifierType.txt) and the confusables
+    (confusables.txt: source -> prototype)."""
+    allowed = set()
+    for first, last, fields in source.records("status"):
+        check(fields[0] in ("Allowed", "Restricted"), f"IdentifierStatus.txt: {fields[0]}")
+        if fields[0] == "Allowed":
+            allowed.update(range(first, last + 1))
+    ignorable = set()
+    for first, last, fields in source.records("types"):
+        if "Default_Ignorable" in fields[0].split():
+            ignorable.update(range(first, last + 1))
+    confusables = {}
+    for first, last, fields in source.records("confusables"):
+        check(first == last and first not in confusables, f"confusables.txt: U+{first:04X}")
+        confusables[first] = code_points(fields[0])
+    return allowed, ignorable, confusables
+
+
+def read_blank_names(source):
+    """The code points whose names say they draw as nothing: the blanks and
+    the fillers (U+2800 BRAILLE PATTERN BLANK, U+3164 HANGUL FILLER)."""
+    blank = set()
+    for line in source.text("data").splitlines():
+        fields = line.split(";")
+        if len(fields) == 15 and (fields[1].endswith(" BLANK") or "FILLER" in fields[1]):
+            blank.add(int(fields[0], 16))
+    return blank
+
+
+def read_zones(path):
+    """The internationalised top-level domains of the ICANN section of the
+    Public Suffix List, and the SHA-256 of the list."""
+    try:
+        data = Path(path).read_bytes()
+    except OSError as error:
+        raise DataError(f"cannot read {path}: {error.strerror}") from None
+    text = data.decode("utf-8")
+    check("===BEGIN ICANN DOMAINS===" in text and "===END ICANN DOMAINS===" in text,
+          f"{path}: no ICANN section")
+    section = text.split("===BEGIN ICANN DOMAINS===", 1)[1].split("===END ICANN DOMAINS===", 1)[0]
+    zones = set()
+    for line in section.splitlines():
+        line = line.strip()
+        if line and not line.startswith("//") and "." not in line and not line.isascii():
+            zones.add(tuple(map(ord, line)))
+    check(zones, f"{path}: no internationalised top-level domain")
+    return sorted(zones), hashlib.sha256(data).hexdigest()
 
 
 # ---- deriving what the library keeps ----------------------------------------
@@ -491,7 +577,7 @@ def hexadecimal(value):
     return f"0x{value:X}"
 
 
-def generate(data_directory):
+def generate(data_directory, public_suffix_list):
     source = Source(data_directory)
     aliases = read_aliases(source)
     status, mapping = read_idna(source)
@@ -511,6 +597,78 @@ def generate(data_directory):
           "UnicodeData.txt decomposes a Hangul syllable")
 
     pool = Pool([m for m in mapping if m] + list(decomposed.values()))
+    ldh = set(range(ord("a"), ord("z") + 1)) | set(range(ord("0"), ord("9") + 1)) | {ord("-")}
+
+    # UTS #39: the security flags and the confusables.
+    allowed, ignorable, confusables = read_security(source)
+    blank = read_blank_names(source)
+    script_number = {long: number for number, (_, long) in enumerate(script_names)}
+    common, inherited, latin = (script_number[name] for name in ("Common", "Inherited", "Latin"))
+
+    def nfd(sequence):
+        out = []
+        for c in sequence:
+            if S_BASE <= c < S_BASE + S_COUNT:
+                s = c - S_BASE
+                out += [L_BASE + s // (V_COUNT * T_COUNT), V_BASE + s % (V_COUNT * T_COUNT) // T_COUNT]
+                out += [T_BASE + s % T_COUNT] if s % T_COUNT else []
+            else:
+                out += decomposed.get(c, (c,))
+        start = 0
+        while start < len(out):
+            end = start
+            while end < len(out) and ccc[out[end]] != 0:
+                end += 1
+            out[start:end] = sorted(out[start:end], key=lambda c: ccc[c])
+            start = end + 1
+        return tuple(out)
+
+    def skeleton(c):
+        if c not in confusables and c not in decomposed and not S_BASE <= c < S_BASE + S_COUNT:
+            return (c,)
+        return nfd([p for d in nfd((c,)) for p in confusables.get(d, (d,))])
+
+    # The digits' look-alikes are left to the test of labels that read as
+    # digits: a Cyrillic be (6) does not make a word read as Latin.
+    latin_skeletons = {skeleton(c) for c in allowed
+                       if script[c] == latin or (script[c] == common and categories[c] != "Nd")}
+    digit_skeletons = {skeleton(ord(c)) for c in "0123456789ol"}
+    invisible_parts = ignorable | {0x20}
+    flag_bits = {name: 1 << number for number, (name, _) in enumerate(SECURITY_FLAGS)}
+    security = [0] * SIZE
+    for c in range(LIMIT):
+        own = skeleton(c)
+        flags = 0
+        if c in allowed and (c >= ASCII or c in ldh):
+            flags |= flag_bits["security_allowed"]
+        if script[c] not in (latin, common, inherited) and (
+                own in latin_skeletons or c in SMALL_CAPITAL_LOOKALIKES):
+            flags |= flag_bits["security_latin_lookalike"]
+        if categories[c] == "Nd" or own in digit_skeletons:
+            flags |= flag_bits["security_digit_lookalike"]
+        if (c in ignorable or categories[c] in ("Zs", "Zl", "Zp") or c in blank or
+                all(p in invisible_parts for p in own)):
+            flags |= flag_bits["security_invisible"]
+        if categories[c] == "Mn":
+            flags |= flag_bits["security_nonspacing"]
+        if any(categories[d] == "Mn" for d in nfd((c,))):
+            flags |= flag_bits["security_marked"]
+        if c in PLACED_KANA:
+            flags |= flag_bits["security_kana"]
+        security[c] = flags
+    prototypes = {c: nfd(target) for c, target in confusables.items()}
+    confusable_pool = Pool(prototypes.values())
+    confusable = [0] * SIZE
+    for c, prototype in prototypes.items():
+        confusable[c] = pack(CONFUSABLE_FIELDS, (confusable_pool.offset(prototype), len(prototype)))
+    zones, zones_digest = read_zones(public_suffix_list)
+    zone_scripts = []
+    for zone in zones:
+        check(all(status[c] == "valid" for c in zone), "a top-level domain that is not valid")
+        own = {script[c] for c in zone} - {common, inherited}
+        check(len(own) == 1, "a top-level domain of more than one script")
+        zone_scripts.append(own.pop())
+
 
     # IDNA: status, mapping, simple. A simple code point is valid and needs no
     # check beyond its status: NFC_Quick_Check Yes, combining class 0, no
@@ -519,7 +677,6 @@ def generate(data_directory):
     # in NFC and holds no joiner and no right-to-left character. A mapped
     # code point is simple where its mapping is all simple code points.
     right_to_left = {BIDI_CLASSES.index(name) for name in ("R", "AL", "AN")}
-    ldh = set(range(ord("a"), ord("z") + 1)) | set(range(ord("0"), ord("9") + 1)) | {ord("-")}
 
     # A plain code point is valid and needs no check but the bidi rules:
     # simple but for its bidi class.
@@ -576,7 +733,10 @@ def generate(data_directory):
     script_records = Records()
     script_index = [script_records((s, script_pool.offset(e), len(e)))
                     for s, e in zip(script, extensions)]
-    script_index_type = element_type(len(script_records.values()))[0]
+    # With the security flags in one entry, which the display policy reads
+    # for every character.
+    character_class = [pack(CLASS_FIELDS, (index, flags))
+                       for index, flags in zip(script_index, security)]
 
     tables = [
         Table("idna_entry", idna, "uint32_t",
@@ -588,8 +748,12 @@ def generate(data_directory):
               "// The normalisation entry of c: its full canonical decomposition's offset in\n"
               "// the pool and length, and the offset and count of the compositions with c\n"
               "// as their first code point (fields norm_*_bits)."),
-        Table("script_index", script_index, script_index_type,
-              "// The index of c's record in script_records."),
+        Table("character_class", character_class, "uint16_t",
+              "// The index of c's record in script_records and its security flags\n"
+              "// (flag_security_*; fields class_*_bits)."),
+        Table("confusable", confusable, "uint32_t",
+              "// The prototype of c in confusables.txt, in NFD: its offset in\n"
+              "// confusable_pool and its length (fields confusable_*_bits); 0 for none."),
     ]
 
     files = {}
@@ -599,10 +763,12 @@ def generate(data_directory):
                                       len(pool.values),
                                       len(composition_list), len(seconds),
                                       len(script_records.values()), len(script_pool.values),
-                                      len(zeros))
+                                      len(zeros), len(confusable_pool.values))
     files["tables.cpp"] = tables_source(source, tables, property_records, bits, pool.values,
                                         composition_list, seconds, script_names,
-                                        script_records.values(), script_pool.values, zeros)
+                                        script_records.values(), script_pool.values, zeros,
+                                        confusable_pool.values)
+    files["zones.h"] = zones_header(zones, zone_scripts, script_names, zones_digest)
     return files, tables
 
 
@@ -629,11 +795,13 @@ def scripts_header(source, names):
 
 
 def tables_header(source, tables, longest, properties, bits, pool, compositions_count,
-                  seconds, scripts, script_pool, zeros):
+                  seconds, scripts, script_pool, zeros, confusable_pool):
     def fields(prefix, widths):
         return "".join(f"inline constexpr unsigned {prefix}{name}_bits = {bits};\n"
                        for name, bits in widths)
     declarations = "".join(table.declarations() for table in tables)
+    security_flags = "".join(f"// {text}.\ninline constexpr uint8_t flag_{name} = {1 << number};\n"
+                             for number, (name, text) in enumerate(SECURITY_FLAGS))
     lookups = "\n".join(table.lookup() for table in tables)
     return f"""{banner(source, "The Unicode tables, for the accessors (unicode/unicode.h, unicode/data.cpp, unicode/nfc.cpp).")}#pragma once
 
@@ -645,7 +813,7 @@ def tables_header(source, tables, longest, properties, bits, pool, compositions_
 namespace idna::unicode::tables {{
 
 // The bit fields of the packed entries, from bit 0 up.
-{fields("idna_", IDNA_FIELDS)}{fields("norm_", NORM_FIELDS)}{fields("composition_", COMPOSITION_FIELDS)}
+{fields("idna_", IDNA_FIELDS)}{fields("norm_", NORM_FIELDS)}{fields("composition_", COMPOSITION_FIELDS)}{fields("confusable_", CONFUSABLE_FIELDS)}{fields("class_", CLASS_FIELDS)}
 // The version of Unicode that the tables come from.
 inline constexpr char unicode_version[] = "{UNICODE_VERSION}";
 
@@ -663,6 +831,8 @@ inline constexpr uint8_t flag_mark = {FLAG_MARK};      // General_Category Mn, M
 inline constexpr uint8_t flag_nfc_maybe = {FLAG_NFC_MAYBE}; // NFC_Quick_Check Maybe
 inline constexpr uint8_t flag_nfc_no = {FLAG_NFC_NO};    // NFC_Quick_Check No
 
+// The flags of the security entries, from UTS #39's data (security/).
+{security_flags}
 struct script_record {{
     script value;
     uint8_t extensions_count;
@@ -686,10 +856,67 @@ extern const script_record script_records[{scripts}];
 extern const script script_pool[{script_pool}];
 // The zeros of the decimal digit runs, ascending; each run has ten digits.
 extern const char32_t decimal_zeros[{zeros}];
+// The prototypes of the confusables.
+extern const char32_t confusable_pool[{confusable_pool}];
 
 {declarations}
 {lookups}
 }} // namespace idna::unicode::tables
+// clang-format on
+"""
+
+
+def zones_header(zones, zone_scripts, script_names, digest):
+    pool = Pool(zones)
+    scripts = [long for _, long in script_names]
+    entries = [f"{{script::{scripts[s]}, {len(zone)}, {pool.offset(zone)}}}"
+               for zone, s in zip(zones, zone_scripts)]
+    # An open-addressed hash table of the zones: slot (FNV-1a of the code
+    # points) -> 1 + the zone's index, 0 for an empty slot; the next slot
+    # after a taken one.
+    slot_bits = max(8, (2 * len(zones) - 1).bit_length())
+    check(len(zones) < 255, "more top-level domains than the slots can number")
+    slots = [0] * (1 << slot_bits)
+    for number, zone in enumerate(zones):
+        hashed = 2166136261
+        for c in zone:
+            hashed = ((hashed ^ c) * 16777619) & 0xFFFFFFFF
+        at = hashed & ((1 << slot_bits) - 1)
+        while slots[at]:
+            at = (at + 1) & ((1 << slot_bits) - 1)
+        slots[at] = number + 1
+    return f"""// SPDX-License-Identifier: MPL-2.0
+// The internationalised top-level domains, from the ICANN section of the
+// Public Suffix List (https://publicsuffix.org/).
+// Generated by scripts/unicode/generate.py from {PUBLIC_SUFFIX_LIST.name} of Debian's
+// publicsuffix package; do not edit.
+// SHA-256 of the list read:
+//   {digest}
+#pragma once
+
+#include "unicode/scripts.h"
+
+#include <cstdint>
+
+// clang-format off
+namespace idna::unicode::zones {{
+
+// A top-level domain: its one script and its code points in zone_pool.
+struct zone {{
+    script value;
+    uint8_t length;
+    uint16_t offset;
+}};
+
+// Sorted by their code points.
+{array(f"inline constexpr zone list[{len(entries)}]", entries)}
+// Where to find a zone: slot h % {len(slots)} of the FNV-1a hash h of its code points
+// (32 bits), or the first taken one after it, holds 1 + its index; 0 ends
+// the search.
+inline constexpr unsigned slot_bits = {slot_bits};
+{array(f"inline constexpr uint8_t slots[{len(slots)}]", slots)}
+{array(f"inline constexpr char32_t zone_pool[{len(pool.values)}]", pool.values, hexadecimal)}
+}} // namespace idna::unicode::zones
 // clang-format on
 """
 
@@ -701,7 +928,7 @@ def flags(value):
 
 
 def tables_source(source, tables, properties, bits, pool, composition_list, seconds,
-                  script_names, script_records, script_pool, zeros):
+                  script_names, script_records, script_pool, zeros, confusable_pool):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
         for number, name in enumerate(IDNA_STATUSES.values()))
@@ -734,6 +961,7 @@ namespace idna::unicode::tables {{
 {record_lines}
 {script_pool_lines}
 {array(f"const char32_t decimal_zeros[{len(zeros)}]", zeros, hexadecimal)}
+{array(f"const char32_t confusable_pool[{len(confusable_pool)}]", confusable_pool, hexadecimal)}
 {body}
 }} // namespace idna::unicode::tables
 // clang-format on
@@ -746,11 +974,13 @@ def main():
                         default=Path(__file__).resolve().parents[2] / "unicode" / "ucd",
                         help="the folder of the Unicode data files (default: %(default)s)")
     parser.add_argument("--output", help="where to write the sources (default: unicode/ of the tree)")
+    parser.add_argument("--public-suffix-list", default=PUBLIC_SUFFIX_LIST,
+                        help="the Public Suffix List (default: %(default)s)")
     parser.add_argument("--sizes", action="store_true", help="print the size of each table")
     options = parser.parse_args()
     output = Path(options.output) if options.output else Path(__file__).resolve().parents[2] / "unicode"
     try:
-        files, tables = generate(options.data)
+        files, tables = generate(options.data, options.public_suffix_list)
     except DataError as error:
         sys.exit(f"generate.py: {error}")
     output.mkdir(parents=True, exist_ok=True)

@@ -321,6 +321,8 @@ def idna_usage(code_page):
             "                     and its Punycode, and back; an empty line gives one\n"
             "  -s, --safe         with -f: keep each label that is not safe to show (mixed\n"
             "                     scripts, look-alikes, invalid) in ACE form\n"
+            "      --protect=FILE with -s: also keep each label that passes for one of the\n"
+            "                     names of FILE (one a line) without being it\n"
             "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
             f"                     utf-8 or windows-1252 (default: {code_page}, the system's)\n"
             "      --list-code-pages  each code page this build knows, with its names\n"
@@ -539,6 +541,7 @@ CASES += [
     idna_refused((["-s", "xn--bcher-kva"], "option needs -f: `-s'")),
     idna_refused((["-f", "--safe", "-a", "bücher"], "option needs -f: `-s'")),
     idna_refused((["--safe=yes"], "option takes no value: `--safe=yes'")),
+    idna_refused((["-f", "--protect", "names.txt", "xn--bcher-kva"], "option needs -s: `--protect'")),
     # ---- options: help, version, unknown options, bad and refused code pages
     idna(["-h"], 1252, idna_usage(1252)),
     idna(["--help", "-x"], 1251, idna_usage(1251)),

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+// The names a caller protects from look-alikes (IDNA_display_new): each
+// name taken from the code page and processed as UTS #46 does, its labels
+// kept with their skeletons in one block of the C library's heap, which
+// IDNA_display_free gives back.
+#include "display.h"
+#include "internal.h"
+
+#include "unicode/safe_display.h"
+#include "unicode/uts46.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+namespace {
+
+using text = std::span<const char32_t>;
+using idna::uts46::processed;
+
+// The labels of a name, processed with no check but UTS #46's validity;
+// the empty label that a final dot leaves is dropped, any other is refused.
+int32_t take(const platform::codepage &code_page, const char *name, processed &result,
+             std::size_t &labels) {
+    const std::size_t size = std::strlen(name);
+    if (size > idna::uts46::max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    uint32_t taken[idna::uts46::max_input];
+    std::size_t used = 0;
+    const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
+    if (used < size) {
+        return IDNA_ERR_SYSTEM;
+    }
+    if (const int32_t error =
+            idna::uts46::process(std::span<const uint32_t>(taken, count), {}, result)) {
+        return error;
+    }
+    if (result.size > 0 && result.text[result.size - 1] == U'.') {
+        --result.size;
+    }
+    const text all(result.text, result.size);
+    labels = static_cast<std::size_t>(std::count(all.begin(), all.end(), U'.')) + 1;
+    if (all.empty() || all.front() == U'.' ||
+        std::adjacent_find(all.begin(), all.end(), [](char32_t a, char32_t b) {
+            return a == U'.' && b == U'.';
+        }) != all.end()) {
+        return IDNA_ERR_EMPTY_LABEL;
+    }
+    return labels > idna::display::max_protected_labels ? IDNA_ERR_NAME_TOO_LONG : IDNA_ERR_OK;
+}
+
+// Calls each(label) for the labels of a processed name.
+template <typename Each> void for_labels(const processed &name, Each &&each) {
+    const char32_t *start = name.text;
+    const char32_t *const end = name.text + name.size;
+    for (;;) {
+        const char32_t *const dot = std::find(start, end, U'.');
+        each(text(start, dot));
+        if (dot == end) {
+            return;
+        }
+        start = dot + 1;
+    }
+}
+
+std::size_t skeleton_size(text label) {
+    std::size_t size = 0;
+    idna::safe_display::protection_skeleton(label, [&](char32_t) { ++size; });
+    return size;
+}
+
+} // namespace
+
+IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names, uint32_t count,
+                               int32_t *error) {
+    int32_t failure = IDNA_ERR_OK;
+    IDNA_display *display = nullptr;
+    platform::codepage converter;
+    processed name;
+    std::size_t labels = 0;
+    // First the room that the names take, then the names.
+    std::size_t pool_size = 0;
+    if ((failure = idna::detail::reentrant_codepage(code_page, converter)) == IDNA_ERR_OK) {
+        for (uint32_t i = 0; i < count && failure == IDNA_ERR_OK; ++i) {
+            if ((failure = take(converter, names[i], name, labels)) == IDNA_ERR_OK) {
+                for_labels(name, [&](text label) {
+                    pool_size += 2 + label.size() + skeleton_size(label);
+                });
+            }
+        }
+    }
+    const std::size_t head = sizeof(IDNA_display) + sizeof(IDNA_display::entry) * count;
+    if (failure == IDNA_ERR_OK) {
+        static_assert(sizeof(IDNA_display) % alignof(IDNA_display::entry) == 0);
+        display = static_cast<IDNA_display *>(std::malloc(head + sizeof(char32_t) * pool_size));
+        failure = display == nullptr ? IDNA_ERR_NO_MEMORY : IDNA_ERR_OK;
+    }
+    if (failure != IDNA_ERR_OK) {
+        if (error != nullptr) {
+            *error = failure;
+        }
+        return nullptr;
+    }
+    auto *const bytes = reinterpret_cast<unsigned char *>(display);
+    auto *const entries = reinterpret_cast<IDNA_display::entry *>(bytes + sizeof(IDNA_display));
+    auto *const pool = reinterpret_cast<char32_t *>(bytes + head);
+    std::size_t used = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        // Taken once already: it succeeds as it did.
+        take(converter, names[i], name, labels);
+        IDNA_display::entry &entry = entries[i];
+        entry.offset = static_cast<uint32_t>(used);
+        entry.labels = static_cast<uint32_t>(labels);
+        bool first = true;
+        for_labels(name, [&](text label) {
+            if (first) {
+                entry.first_hash = idna::display::skeleton_hash(label);
+                first = false;
+            }
+            pool[used++] = static_cast<char32_t>(label.size());
+            used =
+                static_cast<std::size_t>(std::copy(label.begin(), label.end(), pool + used) - pool);
+            char32_t *const skeleton_length = pool + used++;
+            const std::size_t start = used;
+            idna::safe_display::protection_skeleton(label, [&](char32_t c) { pool[used++] = c; });
+            *skeleton_length = static_cast<char32_t>(used - start);
+        });
+    }
+    std::sort(entries, entries + count,
+              [](const IDNA_display::entry &a, const IDNA_display::entry &b) {
+                  return a.first_hash < b.first_hash;
+              });
+    display->entries = entries;
+    display->count = count;
+    display->pool = pool;
+    if (error != nullptr) {
+        *error = IDNA_ERR_OK;
+    }
+    return display;
+}
+
+void IDNA_display_free(IDNA_display *display) {
+    std::free(display);
+}

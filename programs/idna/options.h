@@ -23,8 +23,8 @@ struct command_line {
     // The operands, wherever they stood among the options, in their order.
     std::vector<char *> operands;
     profile chosen = profile::unset;
-    std::string chosen_by; // the option that chose it, as given
-    bool safe = false;     // -s
+    std::string chosen_by;         // the option that chose it, as given
+    bool safe = false;             // -s
     const char *protect = nullptr; // --protect FILE
 };
 

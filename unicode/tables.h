@@ -22,6 +22,8 @@
 //     d62e5bab70ca74f099343f71224fa051cb1fdd61a1ab45c0488c44cfc0b6102e
 //   extracted/DerivedJoiningType.txt
 //     f39ebe974825d6736aee15582250307aa532b2cfab3caf3f86bd23fddc9c5c4d
+//   idna/Idna2008.txt
+//     e4a7526a8a37539c0defa4da25f5dbf77d0212a14d4762d455cadea608a8921c
 //   idna/IdnaMappingTable.txt
 //     87f05505dc026fdb2bff16132bdc68a8014675836882a9a2b1844540ad3be382
 #pragma once
@@ -98,6 +100,9 @@ extern const uint32_t normalization_leaf[3760];
 extern const uint8_t script_index_top[4353];
 extern const uint16_t script_index_middle[5280];
 extern const uint16_t script_index_leaf[6552];
+extern const uint8_t idna2008_property_top[4353];
+extern const uint8_t idna2008_property_middle[9664];
+extern const uint8_t idna2008_property_leaf[400];
 
 // The IDNA entry of c: its status, and its mapping's length and offset in the
 // pool (fields idna_*_bits).
@@ -148,6 +153,18 @@ inline uint16_t script_index(char32_t c) {
     const unsigned leaf =
         script_index_middle[(middle << 5) | ((c >> 3) & 31)];
     return script_index_leaf[(leaf << 3) | (c & 7)];
+}
+
+// RFC 5892's derived property of c (an idna2008_property).
+inline uint8_t idna2008_property(char32_t c) {
+    if (c < 0x80) {
+        return idna2008_property_leaf[c];
+    }
+    c = c < 0x110000 ? c : 0x110000;
+    const unsigned middle = idna2008_property_top[c >> 8];
+    const unsigned leaf =
+        idna2008_property_middle[(middle << 6) | ((c >> 2) & 63)];
+    return idna2008_property_leaf[(leaf << 2) | (c & 3)];
 }
 
 } // namespace idna::unicode::tables

@@ -13,7 +13,8 @@ compare.
 
 Written: unicode/tables.cpp (the tables), unicode/tables.h (their
 declarations and lookups, for the accessors) and unicode/scripts.h (the
-Script values).
+Script values). Besides the UCD's properties, the tables hold RFC 5892's
+derived property (IDNA2008) as Unicode publishes it in idna/Idna2008.txt.
 
 Each table maps a code point to a small integer in three stages: the top
 bits of the code point select a middle block, the middle bits a leaf block
@@ -48,6 +49,7 @@ FILES = {
     "scripts": "Scripts.txt",
     "extensions": "ScriptExtensions.txt",
     "aliases": "PropertyValueAliases.txt",
+    "idna2008": "idna/Idna2008.txt",
 }
 
 # The enumerations of unicode/unicode.h, in their order there (the generated
@@ -58,6 +60,8 @@ MAPPED_STATUSES = ("mapped", "deviation")
 BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS",
                 "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
 JOINING_TYPES = ["U", "C", "D", "L", "R", "T"]
+# RFC 5892's derived property (idna/Idna2008.txt), as idna2008_property.
+IDNA2008_PROPERTIES = ["PVALID", "CONTEXTJ", "CONTEXTO", "DISALLOWED", "UNASSIGNED"]
 MARK_CATEGORIES = ("Mn", "Mc", "Me")
 # NFC_Quick_Check and the flags of the property records.
 QUICK_CHECK = ("Y", "M", "N")
@@ -503,6 +507,8 @@ def generate(data_directory):
     exclusions = read_exclusions(source)
     decomposition, digit = read_unicode_data(source)
     script_names, script, extensions = read_scripts(source, aliases)
+    idna2008 = read_defaulted(source, "idna2008",
+                              {name: number for number, name in enumerate(IDNA2008_PROPERTIES)})
 
     decomposed = full_decompositions(decomposition)
     composed = compositions(decomposition, excluded, ccc, exclusions, quick)
@@ -590,6 +596,8 @@ def generate(data_directory):
               "// as their first code point (fields norm_*_bits)."),
         Table("script_index", script_index, script_index_type,
               "// The index of c's record in script_records."),
+        Table("idna2008_property", idna2008, "uint8_t",
+              "// RFC 5892's derived property of c (an idna2008_property)."),
     ]
 
     files = {}
@@ -704,7 +712,9 @@ def tables_source(source, tables, properties, bits, pool, composition_list, seco
                   script_names, script_records, script_pool, zeros):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
-        for number, name in enumerate(IDNA_STATUSES.values()))
+        for number, name in enumerate(IDNA_STATUSES.values())) + "".join(
+        f"static_assert(static_cast<unsigned>(idna2008_property::{name.lower()}) == {number});\n"
+        for number, name in enumerate(IDNA2008_PROPERTIES))
     property_lines = array(
         f"const properties property_records[{len(properties)}]",
         [f"{{bidi_class::{BIDI_CLASSES[b]}, joining_type::{JOINING_TYPES[j]}, {c}, {flags(f)}}}"

@@ -27,6 +27,8 @@ struct settings {
     bool check_joiners = false;
     bool verify_dns_length = false;
     bool ignore_invalid_punycode = false; // IgnoreInvalidPunycode
+    // (IDNA2008) an ACE label must be the encoding of what it decodes to
+    bool round_trip = false;
 };
 
 // The settings of IDNA_UTS46 and its check bits.

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr const char *usage_text =
-    "Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-j N] [-r] [name...]\n"
+    "Usage: idna [-a | -f [-s]] [-u | -t | --url] [--idna2008 | --register]\n"
+    "            [-c N] [-j N] [-r] [name...]\n"
     "Converts each name, or each line of standard input, to its ACE form or back;\n"
     "a name with a character the code page cannot write exactly is a failed line.\n"
     "  -a, --to-ace       to the ACE form (the default)\n"
@@ -23,6 +24,10 @@ constexpr const char *usage_text =
     "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
     "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
     "                     length checks)\n"
+    "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
+    "                     the name as it is, or with -u mapped by UTS #46 first\n"
+    "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
+    "                     nothing mapped; not with -u, -t, --url or -s\n"
     "  -c, --codepage=N   the code page of the names (default: %u, the system's)\n"
     "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
     "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
@@ -113,6 +118,10 @@ constexpr option options[] = {
     {'\0', "url", nullptr,
      [](command_line &line, const char *) { line.processing = IDNA_UTS46_URL; }},
     {'s', "safe", nullptr, [](command_line &line, const char *) { line.safe = true; }},
+    {'\0', "idna2008", nullptr,
+     [](command_line &line, const char *) { line.idna2008 |= IDNA_IDNA2008; }},
+    {'\0', "register", nullptr,
+     [](command_line &line, const char *) { line.idna2008 |= IDNA_IDNA2008 | IDNA_REGISTRATION; }},
     {'j', "jobs", "a number",
      [](command_line &line, const char *value) { line.jobs = jobs_of(value); }},
     {'h', "help", nullptr, [](command_line &, const char *) { help(); }},
@@ -207,6 +216,13 @@ command_line parse_command_line(int argc, char **argv) {
         }
     }
     line.first_operand = at;
+    if ((line.idna2008 & IDNA_REGISTRATION) != 0 &&
+        (line.processing != 0 || line.transitional || line.safe)) {
+        refuse("option maps nothing:", "--register");
+    }
+    if (line.idna2008 != 0 && line.safe) {
+        refuse("option does not go with -s:", "--idna2008");
+    }
     // Every conversion is exact; -t and -s imply -u.
     if ((line.transitional || line.safe) && line.processing == 0) {
         line.processing = IDNA_UTS46_DEFAULT;
@@ -215,6 +231,6 @@ command_line parse_command_line(int argc, char **argv) {
         refuse("option needs -f:", "-s");
     }
     line.how.options = line.processing | IDNA_EXACT | (line.transitional ? IDNA_TRANSITIONAL : 0u) |
-                       (line.safe ? IDNA_SAFE_DISPLAY : 0u);
+                       (line.safe ? IDNA_SAFE_DISPLAY : 0u) | line.idna2008;
     return line;
 }

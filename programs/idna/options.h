@@ -19,6 +19,8 @@ struct command_line {
     uint32_t processing = 0;
     bool transitional = false;
     bool safe = false;
+    // --idna2008 or --register: IDNA2008's lookup or registration bits.
+    uint32_t idna2008 = 0;
 };
 
 // The options in front of the operands (up to "--" or the first argument

@@ -299,7 +299,8 @@ CASES = [
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url] [-c N] [-j N] [-r] [name...]\n"
+    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url] [--idna2008 | --register]\n"
+            "            [-c N] [-j N] [-r] [name...]\n"
             "Converts each name, or each line of standard input, to its ACE form or back;\n"
             "a name with a character the code page cannot write exactly is a failed line.\n"
             "  -a, --to-ace       to the ACE form (the default)\n"
@@ -310,6 +311,10 @@ def idna_usage(code_page):
             "  -t, --transitional the same, transitional: map the deviations (\"ss\" for sharp s) too\n"
             "      --url          with the processing of the URL Standard (no STD3, hyphen or\n"
             "                     length checks)\n"
+            "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
+            "                     the name as it is, or with -u mapped by UTS #46 first\n"
+            "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
+            "                     nothing mapped; not with -u, -t, --url or -s\n"
             f"  -c, --codepage=N   the code page of the names (default: {code_page}, the system's)\n"
             "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
             "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"

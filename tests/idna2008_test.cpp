@@ -317,6 +317,10 @@ TEST(Idna2008, RegisterBothForms) {
         {nullptr, nullptr, IDNA_ERR_BAD_OPTIONS, ""},
     };
     for (const uint32_t code_page : {65001u, 1252u}) {
+        platform::codepage probe{};
+        if (!platform::codepage_get(code_page, probe)) {
+            continue; // Wine 8 lists no 65001
+        }
         for (const auto &c : cases) {
             std::string u_name;
             ASSERT_TRUE(c.u_name == nullptr || in_code_page(code_page, c.u_name, u_name));
@@ -356,7 +360,10 @@ TEST(Idna2008, RegisterBothForms) {
     // Too small a buffer for the result.
     char small[8];
     uint32_t length = 0;
-    EXPECT_EQ(IDNA_register_ex(65001, "b\u00fccher.example", nullptr, small, sizeof small, &length),
+    EXPECT_EQ(IDNA_register_ex(1252,
+                               "b\xfc"
+                               "cher.example",
+                               nullptr, small, sizeof small, &length),
               IDNA_ERR_NO_ROOM);
 }
 

@@ -273,13 +273,12 @@ bool meets_rule(std::span<const char32_t> label, std::size_t at) {
 
 // ---- The checks and the protocols --------------------------------------------
 
-int32_t check_u_label(std::span<const char32_t> label) {
+int32_t check_u_label(std::span<const char32_t> label, bool nfc) {
     if (label.empty()) {
         return IDNA_ERR_EMPTY_LABEL;
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
-    const char32_t highest = *std::max_element(label.begin(), label.end());
-    if (highest >= 0x300 && !is_nfc(label)) {
+    if (!nfc && *std::max_element(label.begin(), label.end()) >= 0x300 && !is_nfc(label)) {
         return IDNA_ERR_NOT_NFC;
     }
     bool contextual = false;
@@ -329,7 +328,7 @@ int32_t check_lookup(const uts46::processed &name) {
             any |= c;
         }
         if (any >= 0x80) {
-            error = check_u_label(label);
+            error = check_u_label(label, true); // UTS #46 gives NFC
             bidi_domain = bidi_domain || (any >= 0x0590 && is_rtl_label(label));
         } else if (starts_with_ace_prefix(label)) {
             error = IDNA_ERR_INVALID_ACE;
@@ -372,7 +371,7 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
             // A final root label is no label.
             error = last && result.labels > 0 ? IDNA_ERR_OK : IDNA_ERR_EMPTY_LABEL;
         } else if (any >= 0x80) {
-            error = check_u_label(label);
+            error = check_u_label(label, false);
             if (error == IDNA_ERR_OK && !fits_dns_label(label)) {
                 error = IDNA_ERR_DNS_LENGTH;
             }
@@ -380,11 +379,13 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
         } else if (starts_with_ace_prefix(label)) {
             // An A-label, compared with the encoding of its U-label in lower
             // case, as the DNS compares labels.
-            char lowered[uts46::max_mapped];
-            std::transform(label.begin(), label.end(), lowered,
-                           [](char32_t c) { return static_cast<char>(lower(c)); });
-            uint32_t decoded[uts46::max_mapped];
+            char lowered[max_dns_label];
+            uint32_t decoded[max_dns_label];
             uint32_t count = static_cast<uint32_t>(size - ace_prefix_size);
+            if (size <= max_dns_label) {
+                std::transform(label.begin(), label.end(), lowered,
+                               [](char32_t c) { return static_cast<char>(lower(c)); });
+            }
             if (size > max_dns_label) {
                 error = IDNA_ERR_DNS_LENGTH;
             } else if (count == 0 ||
@@ -395,7 +396,7 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
             } else {
                 char32_t u_label[max_dns_label];
                 std::copy_n(decoded, count, u_label);
-                error = check_u_label({u_label, count});
+                error = check_u_label({u_label, count}, false);
                 if (error == IDNA_ERR_OK &&
                     !encodes_back({decoded, count}, std::span<const char>(lowered, size))) {
                     error = IDNA_ERR_INVALID_ACE;

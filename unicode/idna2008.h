@@ -67,8 +67,9 @@ bool meets_rule(std::span<const char32_t> label, std::size_t at);
 // (IDNA_ERR_IDNA2008_DISALLOWED, IDNA_ERR_UNASSIGNED, the first one's), the
 // hyphens (IDNA_ERR_HYPHENS), no leading combining mark
 // (IDNA_ERR_LEADING_MARK), and each CONTEXTJ and CONTEXTO code point in its
-// context (IDNA_ERR_JOINERS, IDNA_ERR_CONTEXTO).
-int32_t check_u_label(std::span<const char32_t> label);
+// context (IDNA_ERR_JOINERS, IDNA_ERR_CONTEXTO). nfc: the label is known
+// to be in NFC (as UTS #46 gives it), which is then not checked again.
+int32_t check_u_label(std::span<const char32_t> label, bool nfc);
 
 // Lookup of a name that UTS #46 processed (its Unicode form, every label
 // without a fault): each label with a code point beyond ASCII is checked as

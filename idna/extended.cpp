@@ -42,16 +42,19 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | low_setting_bits | IDNA_IGNORE_INVA
 
 enum class direction { to_ace, from_ace };
 
-// The settings of every combination of those bits, made once.
+// The settings of every combination of those bits and IDNA_IDNA2008 (whose
+// A-labels must encode back to themselves), made once.
 constexpr uint32_t settings_index(uint32_t options) {
     return (options & low_setting_bits) >> 1 |
-           ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0 ? 64u : 0u);
+           ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0 ? 64u : 0u) |
+           ((options & IDNA_IDNA2008) != 0 ? 128u : 0u);
 }
 constexpr auto all_settings = [] {
-    std::array<idna::uts46::settings, 128> table{};
+    std::array<idna::uts46::settings, 256> table{};
     for (uint32_t index = 0; index < table.size(); ++index) {
-        table[index] = idna::uts46::settings_of((index & 63) << 1 |
-                                                (index >= 64 ? IDNA_IGNORE_INVALID_PUNYCODE : 0));
+        table[index] = idna::uts46::settings_of(
+            (index & 63) << 1 | ((index & 64) != 0 ? IDNA_IGNORE_INVALID_PUNYCODE : 0) |
+            ((index & 128) != 0 ? IDNA_IDNA2008 : 0));
     }
     return table;
 }();
@@ -131,15 +134,12 @@ int32_t write_unicode(const platform::codepage &code_page, const idna::uts46::pr
 
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them. With
-// idna2008 the A-labels must encode back to themselves, and IDNA2008's
-// lookup checks the processed name.
+// idna2008 IDNA2008's lookup checks the processed name.
 [[gnu::noinline]] int32_t convert_uts46(const platform::codepage &code_page,
-                                        const idna::uts46::settings &uts46_settings,
-                                        bool safe_display, const char *name, bool may_be_ascii,
-                                        char *out, uint32_t capacity, uint32_t &length,
-                                        direction way, bool idna2008) {
-    idna::uts46::settings settings = uts46_settings;
-    settings.round_trip = idna2008;
+                                        const idna::uts46::settings &settings, bool safe_display,
+                                        const char *name, bool may_be_ascii, char *out,
+                                        uint32_t capacity, uint32_t &length, direction way,
+                                        bool idna2008) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
     std::size_t size = 0;
@@ -160,7 +160,7 @@ int32_t write_unicode(const platform::codepage &code_page, const idna::uts46::pr
         error = idna::uts46::process({taken, count}, settings, processed);
     }
     if (error == IDNA_ERR_OK && idna2008) {
-        error = idna::idna2008::check_lookup(processed);
+        error = idna::idna2008::check_lookup(processed, settings);
     }
     if (error != IDNA_ERR_OK) {
         // With IDNA_SAFE_DISPLAY a fault that a label carries keeps that

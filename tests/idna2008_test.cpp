@@ -116,8 +116,13 @@ TEST(Idna2008, DerivedPropertyValues) {
         {"\u2665\u0378.example", lookup, disallowed, "", disallowed, ""},
         {"\u0378\u2665.example", lookup, IDNA_ERR_UNASSIGNED, "", IDNA_ERR_UNASSIGNED, ""},
         // an ASCII label that is no A-label is no IDNA label: lookup
-        // leaves it alone
+        // leaves it alone; in a U-label ASCII but letters, digits and
+        // hyphen is DISALLOWED
         {"a_b.example", lookup, ok, "a_b.example", ok, "a_b.example"},
+        {"a_b.example", IDNA_UTS46 | IDNA_IDNA2008, ok, "a_b.example", ok, "a_b.example"},
+        {"\u00fc_b.example", lookup, disallowed, "", disallowed, ""},
+        {"\u00fc_b.example", IDNA_UTS46 | IDNA_IDNA2008, disallowed, "", disallowed, ""},
+        {"\u00fc_b.example", IDNA_UTS46, ok, "xn--_b-wka.example", ok, "\u00fc_b.example"},
         // control characters are refused in every mode
         {"a\x01"
          "b.example",

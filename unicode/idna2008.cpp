@@ -273,16 +273,19 @@ bool meets_rule(std::span<const char32_t> label, std::size_t at) {
 
 // ---- The checks and the protocols --------------------------------------------
 
-int32_t check_u_label(std::span<const char32_t> label, bool nfc) {
+int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
     if (label.empty()) {
         return IDNA_ERR_EMPTY_LABEL;
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
-    if (!nfc && *std::max_element(label.begin(), label.end()) >= 0x300 && !is_nfc(label)) {
+    if (!from_uts46 && *std::max_element(label.begin(), label.end()) >= 0x300 && !is_nfc(label)) {
         return IDNA_ERR_NOT_NFC;
     }
     bool contextual = false;
     for (const char32_t c : label) {
+        if (unicode::is_pvalid_or_full_stop(c)) {
+            continue; // (a label holds no full stop)
+        }
         switch (unicode::idna2008(c)) {
         case idna2008_property::pvalid:
             break;
@@ -299,7 +302,7 @@ int32_t check_u_label(std::span<const char32_t> label, bool nfc) {
     if (!keeps_hyphen_rules(label)) {
         return IDNA_ERR_HYPHENS;
     }
-    if (unicode::is_mark(label[0])) {
+    if (!from_uts46 && unicode::is_mark(label[0])) {
         return IDNA_ERR_LEADING_MARK;
     }
     if (contextual) {
@@ -316,34 +319,32 @@ int32_t check_u_label(std::span<const char32_t> label, bool nfc) {
     return IDNA_ERR_OK;
 }
 
-int32_t check_lookup(const uts46::processed &name) {
-    int32_t error = IDNA_ERR_OK;
-    bool bidi_domain = false;
-    for_each_label(name.code_points(), [&](std::span<const char32_t> label, bool) {
-        if (error != IDNA_ERR_OK) {
-            return;
-        }
+int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings) {
+    const std::span<const char32_t> text = name.code_points();
+    const bool bidi_domain = !settings.check_bidi && is_rtl_label(text);
+    const char32_t *at = text.data();
+    const char32_t *const end = at + text.size();
+    for (;;) {
+        const char32_t *const start = at;
         char32_t any = 0;
-        for (const char32_t c : label) {
-            any |= c;
+        for (; at != end && *at != full_stop; ++at) {
+            any |= *at;
         }
+        const std::span<const char32_t> label(start, at);
+        int32_t error = IDNA_ERR_OK;
         if (any >= 0x80) {
-            error = check_u_label(label, true); // UTS #46 gives NFC
-            bidi_domain = bidi_domain || (any >= 0x0590 && is_rtl_label(label));
+            error = check_u_label(label, true);
         } else if (starts_with_ace_prefix(label)) {
             error = IDNA_ERR_INVALID_ACE;
         }
-    });
-    if (error != IDNA_ERR_OK || !bidi_domain) {
-        return error;
-    }
-    // A bidi domain name: the bidi rules for every label, in order.
-    for_each_label(name.code_points(), [&](std::span<const char32_t> label, bool) {
-        if (error == IDNA_ERR_OK && !label.empty() && !meets_bidi_rules(label)) {
+        if (error == IDNA_ERR_OK && bidi_domain && !label.empty() && !meets_bidi_rules(label)) {
             error = IDNA_ERR_BIDI;
         }
-    });
-    return error;
+        if (error != IDNA_ERR_OK || at == end) {
+            return error;
+        }
+        ++at;
+    }
 }
 
 int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "idna.h"
+#include "unicode/unicode.h"
 #include "unicode/uts46.h"
 
 #include <cstddef>
@@ -67,17 +68,47 @@ bool meets_rule(std::span<const char32_t> label, std::size_t at);
 // (IDNA_ERR_IDNA2008_DISALLOWED, IDNA_ERR_UNASSIGNED, the first one's), the
 // hyphens (IDNA_ERR_HYPHENS), no leading combining mark
 // (IDNA_ERR_LEADING_MARK), and each CONTEXTJ and CONTEXTO code point in its
-// context (IDNA_ERR_JOINERS, IDNA_ERR_CONTEXTO). nfc: the label is known
-// to be in NFC (as UTS #46 gives it), which is then not checked again.
-int32_t check_u_label(std::span<const char32_t> label, bool nfc);
+// context (IDNA_ERR_JOINERS, IDNA_ERR_CONTEXTO). from_uts46: the label
+// comes from UTS #46's processing, which leaves it in NFC and without a
+// leading mark, so that these two are not checked again.
+int32_t check_u_label(std::span<const char32_t> label, bool from_uts46);
 
 // Lookup of a name that UTS #46 processed (its Unicode form, every label
 // without a fault): each label with a code point beyond ASCII is checked as
 // a U-label, an ASCII label left in ACE form (IgnoreInvalidPunycode) is
 // IDNA_ERR_INVALID_ACE, the other ASCII labels are no IDNA labels and stay
 // as UTS #46 checked them; in a bidi domain name every label keeps the bidi
-// rules. Returns the first label's fault.
-int32_t check_lookup(const uts46::processed &name);
+// rules. What UTS #46 has checked with the settings it ran with (CheckBidi:
+// RFC 5893 itself) is not checked again. Returns the first label's fault.
+int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings);
+
+// Whether every code point of text is PVALID or the full stop.
+inline bool all_pvalid(std::span<const char32_t> text) {
+    uint64_t all = 1;
+    for (const char32_t c : text) {
+        if (c >= 0x10000) {
+            if (!unicode::is_pvalid_or_full_stop(c)) {
+                return false;
+            }
+            continue;
+        }
+        all &= unicode::tables::pvalid_bits[c >> 6] >> (c & 63);
+    }
+    return (all & 1) != 0;
+}
+
+// The same, with a first look for most names: where every code point is
+// PVALID no label needs a rule of appendix A, and after UTS #46 with
+// CheckHyphens and CheckBidi (RFC 5891's hyphen rules and RFC 5893), with
+// every "xn--" label decoded, nothing is left to check (UTS #46 has given
+// the labels in NFC and without a leading mark).
+inline int32_t check_lookup(const uts46::processed &name, const uts46::settings &settings) {
+    if (settings.check_hyphens && settings.check_bidi && !settings.ignore_invalid_punycode &&
+        all_pvalid(name.code_points())) {
+        return IDNA_ERR_OK;
+    }
+    return check_lookup_labels(name, settings);
+}
 
 // Lookup (registration false) or registration of a name as it is, nothing
 // mapped, into result: its Unicode form with each A-label decoded (an ASCII

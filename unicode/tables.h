@@ -78,6 +78,10 @@ extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[169];
 extern const uint8_t plain_index[1024];
 extern const uint64_t plain_words[178];
+// Bit c % 64 of pvalid_bits[c / 64]: whether c, of the BMP, is PVALID by
+// RFC 5892 or the full stop U+002E between labels (a word per block: one
+// load a code point on IDNA2008's hot path, over a whole name).
+extern const uint64_t pvalid_bits[1024];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[6715];
 // The compositions of each first code point, by second (fields composition_*).

@@ -41,6 +41,7 @@ constexpr settings settings_of(uint32_t options) {
     settings.check_joiners = (options & IDNA_CHECK_JOINERS) != 0;
     settings.verify_dns_length = (options & IDNA_VERIFY_DNS_LENGTH) != 0;
     settings.ignore_invalid_punycode = (options & IDNA_IGNORE_INVALID_PUNYCODE) != 0;
+    settings.round_trip = (options & IDNA_IDNA2008) != 0;
     return settings;
 }
 

@@ -600,6 +600,11 @@ def generate(data_directory):
               "// RFC 5892's derived property of c (an idna2008_property)."),
     ]
 
+    pvalid = IDNA2008_PROPERTIES.index("PVALID")
+    pvalid_bits = [sum(1 << i for i in range(64)
+                       if idna2008[block + i] == pvalid or block + i == ord("."))
+                   for block in range(0, 0x10000, 64)]
+
     files = {}
     files["scripts.h"] = scripts_header(source, script_names)
     longest = max(len(parts) for parts in decomposed.values())
@@ -608,7 +613,8 @@ def generate(data_directory):
                                       len(composition_list), len(seconds),
                                       len(script_records.values()), len(script_pool.values),
                                       len(zeros))
-    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pool.values,
+    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pvalid_bits,
+                                        pool.values,
                                         composition_list, seconds, script_names,
                                         script_records.values(), script_pool.values, zeros)
     return files, tables
@@ -685,6 +691,10 @@ extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[{len(bits["simple"][1])}];
 extern const uint8_t plain_index[1024];
 extern const uint64_t plain_words[{len(bits["plain"][1])}];
+// Bit c % 64 of pvalid_bits[c / 64]: whether c, of the BMP, is PVALID by
+// RFC 5892 or the full stop U+002E between labels (a word per block: one
+// load a code point on IDNA2008's hot path, over a whole name).
+extern const uint64_t pvalid_bits[1024];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[{pool}];
 // The compositions of each first code point, by second (fields composition_*).
@@ -708,7 +718,7 @@ def flags(value):
     return " | ".join(names) or "0"
 
 
-def tables_source(source, tables, properties, bits, pool, composition_list, seconds,
+def tables_source(source, tables, properties, bits, pvalid_bits, pool, composition_list, seconds,
                   script_names, script_records, script_pool, zeros):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
@@ -738,7 +748,8 @@ namespace idna::unicode::tables {{
 
 {status_checks}
 {property_lines}
-{bit_tables}{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
+{bit_tables}{array("const uint64_t pvalid_bits[1024]", pvalid_bits, hexadecimal)}
+{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
 {array(f"const uint32_t compositions[{len(composition_list)}]", composition_list, hexadecimal)}
 {array(f"const char32_t composition_seconds[{len(seconds)}]", seconds, hexadecimal)}
 {record_lines}

@@ -42,48 +42,38 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | low_setting_bits | IDNA_IGNORE_INVA
 
 enum class direction { to_ace, from_ace };
 
-// The settings of every combination of those bits and IDNA_IDNA2008 (whose
-// A-labels must encode back to themselves), made once.
+// The settings of every combination of those bits, made once; and the
+// same with IDNA_IDNA2008, whose A-labels must encode back to themselves.
 constexpr uint32_t settings_index(uint32_t options) {
     return (options & low_setting_bits) >> 1 |
-           ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0 ? 64u : 0u) |
-           ((options & IDNA_IDNA2008) != 0 ? 128u : 0u);
+           ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0 ? 64u : 0u);
 }
-constexpr auto all_settings = [] {
-    std::array<idna::uts46::settings, 256> table{};
+constexpr auto settings_table(uint32_t more) {
+    std::array<idna::uts46::settings, 128> table{};
     for (uint32_t index = 0; index < table.size(); ++index) {
         table[index] = idna::uts46::settings_of(
-            (index & 63) << 1 | ((index & 64) != 0 ? IDNA_IGNORE_INVALID_PUNYCODE : 0) |
-            ((index & 128) != 0 ? IDNA_IDNA2008 : 0));
+            (index & 63) << 1 | (index >= 64 ? IDNA_IGNORE_INVALID_PUNYCODE : 0) | more);
     }
     return table;
-}();
+}
+constexpr auto all_settings = settings_table(0);
+constexpr auto idna2008_settings = settings_table(IDNA_IDNA2008);
 static_assert(settings_index(IDNA_UTS46_DEFAULT | IDNA_IGNORE_INVALID_PUNYCODE) ==
               (IDNA_UTS46_DEFAULT >> 1 | 64));
 
-const idna::uts46::settings &settings_for(uint32_t options) {
-    return all_settings[settings_index(options)];
+template <bool idna2008 = false> const idna::uts46::settings &settings_for(uint32_t options) {
+    return (idna2008 ? idna2008_settings : all_settings)[settings_index(options)];
 }
 
 // IDNA2008's bits: its checks, and registration instead of lookup.
 constexpr uint32_t idna2008_bits = IDNA_IDNA2008 | IDNA_REGISTRATION;
 
 // Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
-// with any of them or alone; IDNA_SAFE_DISPLAY from ACE with IDNA_UTS46;
-// IDNA_IDNA2008 with any but IDNA_SAFE_DISPLAY, IDNA_REGISTRATION with it
-// and without IDNA_UTS46 (a registry maps nothing).
+// with any of them or alone; IDNA_SAFE_DISPLAY from ACE with IDNA_UTS46.
 bool valid_options(uint32_t options, direction way) {
-    if ((options & ~(uts46_bits | IDNA_EXACT | IDNA_SAFE_DISPLAY | idna2008_bits)) != 0) {
+    if ((options & ~(uts46_bits | IDNA_EXACT | IDNA_SAFE_DISPLAY)) != 0) {
         return false;
     }
-    if ((options & IDNA_IDNA2008) != 0 && (options & IDNA_SAFE_DISPLAY) != 0) {
-        return false;
-    }
-    if ((options & IDNA_REGISTRATION) != 0 &&
-        ((options & IDNA_IDNA2008) == 0 || (options & IDNA_UTS46) != 0)) {
-        return false;
-    }
-    options &= ~idna2008_bits;
     if ((options & IDNA_SAFE_DISPLAY) != 0 &&
         (way == direction::to_ace || (options & IDNA_UTS46) == 0)) {
         return false;
@@ -120,9 +110,12 @@ bool has_empty_label(const idna::uts46::processed &processed) {
 }
 
 // The Unicode form of a processed name in the code page, exactly: a
-// character it cannot write fails the call.
-int32_t write_unicode(const platform::codepage &code_page, const idna::uts46::processed &processed,
-                      char *out, uint32_t capacity, uint32_t &length) {
+// character it cannot write fails the call. (Inline: the way from ACE
+// under UTS #46 is timed to the instruction.)
+[[gnu::always_inline]] inline int32_t write_unicode(const platform::codepage &code_page,
+                                                    const idna::uts46::processed &processed,
+                                                    char *out, uint32_t capacity,
+                                                    uint32_t &length) {
     uint32_t code_points[idna::uts46::max_mapped];
     std::copy_n(processed.text, processed.size, code_points);
     idna::exact_writer writer(code_page, out, capacity);
@@ -209,7 +202,9 @@ int32_t convert_idna2008(uint32_t code_page, uint32_t options, const char *name,
     return write_unicode(converter, processed, out, capacity, *length);
 }
 
-// A conversion whose options are valid.
+// A conversion whose options are valid; idna2008 with IDNA_IDNA2008 (and
+// IDNA_UTS46).
+template <bool idna2008 = false>
 int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, char *out,
                       uint32_t capacity, uint32_t *length, direction way) {
     if ((options & IDNA_UTS46) == 0) {
@@ -225,7 +220,6 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
     const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
     // IDNA2008 adds nothing to a name of ASCII labels that are no A-labels,
     // which the short ways below take.
-    const bool idna2008 = (options & IDNA_IDNA2008) != 0;
     platform::codepage converter;
     const bool known = known_ascii(code_page);
     if (!known) {
@@ -233,7 +227,7 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
             return error;
         }
         if (!platform::codepage_is_ascii(converter)) {
-            const idna::uts46::settings &settings = settings_for(options);
+            const idna::uts46::settings &settings = settings_for<idna2008>(options);
             return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
                                  *length, way, idna2008);
         }
@@ -268,10 +262,10 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
         }
     }
     if (ace_start) {
-        return convert_uts46(converter, settings_for(options), safe_display, name, true, out,
-                             capacity, *length, way, idna2008);
+        return convert_uts46(converter, settings_for<idna2008>(options), safe_display, name, true,
+                             out, capacity, *length, way, idna2008);
     }
-    const idna::uts46::settings &settings = settings_for(options);
+    const idna::uts46::settings &settings = settings_for<idna2008>(options);
     if (!scan.high) {
         int32_t error = IDNA_ERR_OK;
         switch (idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity,
@@ -341,16 +335,34 @@ int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char
     return error;
 }
 
+// A conversion with IDNA_IDNA2008 or IDNA_REGISTRATION: IDNA_IDNA2008 with
+// any but IDNA_SAFE_DISPLAY, IDNA_REGISTRATION with it and without
+// IDNA_UTS46 (a registry maps nothing).
+[[gnu::noinline]] int32_t convert_with_idna2008(uint32_t code_page, uint32_t options,
+                                                const char *name, char *out, uint32_t capacity,
+                                                uint32_t *length, direction way) {
+    if ((options & IDNA_IDNA2008) == 0 || (options & IDNA_SAFE_DISPLAY) != 0 ||
+        ((options & IDNA_REGISTRATION) != 0 && (options & IDNA_UTS46) != 0) ||
+        !valid_options(options & ~idna2008_bits, way)) {
+        return IDNA_ERR_BAD_OPTIONS;
+    }
+    if ((options & IDNA_UTS46) == 0) {
+        return convert_idna2008(code_page, options, name, out, capacity, length, way);
+    }
+    return convert_valid<true>(code_page, options, name, out, capacity, length, way);
+}
+
 int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
                 uint32_t capacity, uint32_t *length, direction way) {
     if (!valid_options(options, way)) {
-        return IDNA_ERR_BAD_OPTIONS;
+        // (valid_options knows no IDNA2008 bits: they cost the other
+        // conversions nothing)
+        return (options & idna2008_bits) != 0
+                   ? convert_with_idna2008(code_page, options, name, out, capacity, length, way)
+                   : IDNA_ERR_BAD_OPTIONS;
     }
     if (way == direction::to_ace && idna::url::is_domain_parser(options)) {
         return convert_url(code_page, options, name, out, capacity, length);
-    }
-    if ((options & (IDNA_IDNA2008 | IDNA_UTS46)) == IDNA_IDNA2008) {
-        return convert_idna2008(code_page, options, name, out, capacity, length, way);
     }
     return convert_valid(code_page, options, name, out, capacity, length, way);
 }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 
 namespace idna::idna2008 {
 
@@ -58,14 +57,6 @@ bool is_nfc(std::span<const char32_t> label) {
     char32_t normalised[uts46::max_mapped];
     const std::size_t size = unicode::to_nfc(label, normalised, uts46::max_mapped);
     return size == label.size() && std::equal(label.begin(), label.end(), normalised);
-}
-
-constexpr uint32_t bits_of(std::initializer_list<bidi_class> classes) {
-    uint32_t bits = 0;
-    for (const bidi_class c : classes) {
-        bits |= 1u << static_cast<unsigned>(c);
-    }
-    return bits;
 }
 
 // A label that holds a character of bidi class R, AL or AN: an RTL label.
@@ -162,30 +153,6 @@ bool joiners_in_context(std::span<const char32_t> label) {
         }
     }
     return true;
-}
-
-bool meets_bidi_rules(std::span<const char32_t> label) {
-    using enum bidi_class;
-    const auto bit = [](bidi_class c) { return 1u << static_cast<unsigned>(c); };
-    const bidi_class first = unicode::bidi(label[0]);
-    if ((bit(first) & bits_of({L, R, AL})) == 0) {
-        return false; // rule 1
-    }
-    const bool rtl = first != L;
-    uint32_t seen = 0;
-    bidi_class last = first; // the last character that is not a nonspacing mark
-    for (const char32_t c : label) {
-        const bidi_class type = unicode::bidi(c);
-        seen |= bit(type);
-        last = type != NSM ? type : last;
-    }
-    if (rtl) {
-        return (seen & ~bits_of({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
-               (bit(last) & bits_of({R, AL, EN, AN})) != 0 &&                      // rule 3
-               (seen & bits_of({EN, AN})) != bits_of({EN, AN});                    // rule 4
-    }
-    return (seen & ~bits_of({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
-           (bit(last) & bits_of({L, EN})) != 0;                        // rule 6
 }
 
 bool encodes_back(std::span<const uint32_t> decoded, std::span<const char32_t> label) {

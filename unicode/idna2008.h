@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 namespace idna::idna2008 {
@@ -24,8 +25,39 @@ namespace idna::idna2008 {
 bool joiners_in_context(std::span<const char32_t> label);
 
 // RFC 5893 section 2, rules 1 to 6, for one label (not empty) of a bidi
-// domain name.
-bool meets_bidi_rules(std::span<const char32_t> label);
+// domain name: one look-up of each character's class, the classes seen as
+// bits.
+constexpr uint32_t bidi_bits(std::initializer_list<unicode::bidi_class> classes) {
+    uint32_t bits = 0;
+    for (const unicode::bidi_class c : classes) {
+        bits |= 1u << static_cast<unsigned>(c);
+    }
+    return bits;
+}
+
+inline bool meets_bidi_rules(std::span<const char32_t> label) {
+    using enum unicode::bidi_class;
+    const auto bit = [](unicode::bidi_class c) { return 1u << static_cast<unsigned>(c); };
+    const unicode::bidi_class first = unicode::bidi(label[0]);
+    if ((bit(first) & bidi_bits({L, R, AL})) == 0) {
+        return false; // rule 1
+    }
+    const bool rtl = first != L;
+    uint32_t seen = 0;
+    unicode::bidi_class last = first; // the last character that is not a nonspacing mark
+    for (const char32_t c : label) {
+        const unicode::bidi_class type = unicode::bidi(c);
+        seen |= bit(type);
+        last = type != NSM ? type : last;
+    }
+    if (rtl) {
+        return (seen & ~bidi_bits({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
+               (bit(last) & bidi_bits({R, AL, EN, AN})) != 0 &&                      // rule 3
+               (seen & bidi_bits({EN, AN})) != bidi_bits({EN, AN});                  // rule 4
+    }
+    return (seen & ~bidi_bits({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
+           (bit(last) & bidi_bits({L, EN})) != 0;                        // rule 6
+}
 
 // Every character of bidi class R, AL or AN lies in these blocks, and U+200F.
 constexpr bool may_be_right_to_left(char32_t c) {

@@ -336,20 +336,23 @@ int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char
 }
 
 // A conversion with IDNA_IDNA2008 or IDNA_REGISTRATION: IDNA_IDNA2008 with
-// any but IDNA_SAFE_DISPLAY, IDNA_REGISTRATION with it and without
-// IDNA_UTS46 (a registry maps nothing).
-[[gnu::noinline]] int32_t convert_with_idna2008(uint32_t code_page, uint32_t options,
-                                                const char *name, char *out, uint32_t capacity,
-                                                uint32_t *length, direction way) {
-    if ((options & IDNA_IDNA2008) == 0 || (options & IDNA_SAFE_DISPLAY) != 0 ||
-        ((options & IDNA_REGISTRATION) != 0 && (options & IDNA_UTS46) != 0) ||
-        !valid_options(options & ~idna2008_bits, way)) {
+// IDNA_EXACT, with IDNA_UTS46 and its bits, or with IDNA_REGISTRATION and
+// without IDNA_UTS46 (a registry maps nothing); never IDNA_SAFE_DISPLAY.
+inline int32_t convert_with_idna2008(uint32_t code_page, uint32_t options, const char *name,
+                                     char *out, uint32_t capacity, uint32_t *length,
+                                     direction way) {
+    const uint32_t rest = options & ~idna2008_bits;
+    if ((options & IDNA_IDNA2008) == 0 || (rest & ~(uts46_bits | IDNA_EXACT)) != 0) {
         return IDNA_ERR_BAD_OPTIONS;
     }
-    if ((options & IDNA_UTS46) == 0) {
-        return convert_idna2008(code_page, options, name, out, capacity, length, way);
+    if ((rest & IDNA_UTS46) != 0) {
+        return (options & IDNA_REGISTRATION) != 0
+                   ? IDNA_ERR_BAD_OPTIONS
+                   : convert_valid<true>(code_page, options, name, out, capacity, length, way);
     }
-    return convert_valid<true>(code_page, options, name, out, capacity, length, way);
+    return (rest & ~IDNA_EXACT) != 0
+               ? IDNA_ERR_BAD_OPTIONS
+               : convert_idna2008(code_page, options, name, out, capacity, length, way);
 }
 
 int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,

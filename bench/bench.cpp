@@ -74,6 +74,9 @@ Names utf8_names, cp1252_names, ascii_names;
 // The names of each set that UTS #46 processing (IDNA_UTS46_DEFAULT) takes
 // as they are: the same ACE form as without it.
 Names uts46_utf8_names, uts46_ascii_names;
+// Of those, the names that IDNA2008's checks after UTS #46
+// (IDNA_IDNA2008 | IDNA_UTS46_DEFAULT) take as well.
+Names idna2008_utf8_names, idna2008_ascii_names;
 
 // One code page per thread of the threads benchmark, with the names of the
 // corpus that it can write: UTF-8, single-byte and double-byte code pages,
@@ -224,6 +227,21 @@ void fill_uts46(const Names &from, Names &to) {
     }
 }
 
+// The names of from that IDNA2008's lookup checks pass, to ACE with the
+// same result.
+void fill_idna2008(const Names &from, Names &to) {
+    char buffer[1024];
+    for (std::size_t i = 0; i < from.local.size(); ++i) {
+        uint32_t length = 0;
+        if (IDNA_convert_to_ACE_ex(65001, IDNA_UTS46_DEFAULT | IDNA_IDNA2008, from.local[i].c_str(),
+                                   buffer, sizeof buffer, &length) == IDNA_ERR_OK &&
+            buffer == from.ace[i]) {
+            to.local.push_back(from.local[i]);
+            to.ace.push_back(from.ace[i]);
+        }
+    }
+}
+
 void prepare() {
     for (const char *const *rule = idn_rules; *rule != nullptr; ++rule) {
         utf8_names.local.emplace_back(*rule);
@@ -260,6 +278,8 @@ void prepare() {
     fill_thread_sets();
     fill_uts46(utf8_names, uts46_utf8_names);
     fill_uts46(ascii_names, uts46_ascii_names);
+    fill_idna2008(uts46_utf8_names, idna2008_utf8_names);
+    fill_idna2008(uts46_ascii_names, idna2008_ascii_names);
 }
 
 // ---- Benchmarks -------------------------------------------------------------
@@ -425,6 +445,8 @@ int main(int argc, char **argv) {
     std::printf("UTS #46: %zu of the internationalised rules and %zu of the ASCII ones keep their "
                 "ACE form\n",
                 uts46_utf8_names.local.size(), uts46_ascii_names.local.size());
+    std::printf("IDNA2008: %zu and %zu of those pass its checks too\n",
+                idna2008_utf8_names.local.size(), idna2008_ascii_names.local.size());
     std::printf("Threads: %zu, one code page each:", thread_count);
     for (const CodePageNames &set : thread_sets) {
         std::printf(" %u (%zu names)", set.code_page, set.local.size());
@@ -476,6 +498,20 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark(
             ("safe/IDNA_convert_from_ACE_ex/" + std::string(set.name)).c_str(), convert_names_ex,
             set.names, 65001u, false, IDNA_UTS46_DEFAULT | IDNA_SAFE_DISPLAY);
+    }
+    // IDNA2008's checks after UTS #46 against UTS #46 alone, to ACE, of the
+    // names both take.
+    const struct {
+        const char *name;
+        const Names *names;
+    } idna2008_sets[] = {{"65001", &idna2008_utf8_names}, {"ascii", &idna2008_ascii_names}};
+    for (const auto &set : idna2008_sets) {
+        benchmark::RegisterBenchmark(
+            (std::string("idna2008/IDNA_convert_to_ACE_ex/uts46/") + set.name).c_str(),
+            convert_names_ex, set.names, 65001u, true, IDNA_UTS46_DEFAULT);
+        benchmark::RegisterBenchmark(
+            (std::string("idna2008/IDNA_convert_to_ACE_ex/idna2008/") + set.name).c_str(),
+            convert_names_ex, set.names, 65001u, true, IDNA_UTS46_DEFAULT | IDNA_IDNA2008);
     }
     for (const int threads : {1, static_cast<int>(thread_count)}) {
         benchmark::RegisterBenchmark("IDNA_convert_to_ACE_r/code_pages", threads_to_ace_r)

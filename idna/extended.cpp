@@ -9,6 +9,7 @@
 #include "plain.h"
 #include "url.h"
 
+#include "unicode/idna2008.h"
 #include "unicode/uts46.h"
 
 #include <algorithm>
@@ -41,25 +42,31 @@ constexpr uint32_t uts46_bits = IDNA_UTS46 | low_setting_bits | IDNA_IGNORE_INVA
 
 enum class direction { to_ace, from_ace };
 
-// The settings of every combination of those bits, made once.
+// The settings of every combination of those bits, made once; and the
+// same with IDNA_IDNA2008, whose A-labels must encode back to themselves.
 constexpr uint32_t settings_index(uint32_t options) {
     return (options & low_setting_bits) >> 1 |
            ((options & IDNA_IGNORE_INVALID_PUNYCODE) != 0 ? 64u : 0u);
 }
-constexpr auto all_settings = [] {
+constexpr auto settings_table(uint32_t more) {
     std::array<idna::uts46::settings, 128> table{};
     for (uint32_t index = 0; index < table.size(); ++index) {
-        table[index] = idna::uts46::settings_of((index & 63) << 1 |
-                                                (index >= 64 ? IDNA_IGNORE_INVALID_PUNYCODE : 0));
+        table[index] = idna::uts46::settings_of(
+            (index & 63) << 1 | (index >= 64 ? IDNA_IGNORE_INVALID_PUNYCODE : 0) | more);
     }
     return table;
-}();
+}
+constexpr auto all_settings = settings_table(0);
+constexpr auto idna2008_settings = settings_table(IDNA_IDNA2008);
 static_assert(settings_index(IDNA_UTS46_DEFAULT | IDNA_IGNORE_INVALID_PUNYCODE) ==
               (IDNA_UTS46_DEFAULT >> 1 | 64));
 
-const idna::uts46::settings &settings_for(uint32_t options) {
-    return all_settings[settings_index(options)];
+template <bool idna2008 = false> const idna::uts46::settings &settings_for(uint32_t options) {
+    return (idna2008 ? idna2008_settings : all_settings)[settings_index(options)];
 }
+
+// IDNA2008's bits: its checks, and registration instead of lookup.
+constexpr uint32_t idna2008_bits = IDNA_IDNA2008 | IDNA_REGISTRATION;
 
 // Known bits only, and the check bits only with IDNA_UTS46; IDNA_EXACT
 // with any of them or alone; IDNA_SAFE_DISPLAY from ACE with IDNA_UTS46.
@@ -102,13 +109,30 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     }
 }
 
+// The Unicode form of a processed name in the code page, exactly: a
+// character it cannot write fails the call. (Inline: the way from ACE
+// under UTS #46 is timed to the instruction.)
+[[gnu::always_inline]] inline int32_t write_unicode(const platform::codepage &code_page,
+                                                    const idna::uts46::processed &processed,
+                                                    char *out, uint32_t capacity,
+                                                    uint32_t &length) {
+    uint32_t code_points[idna::uts46::max_mapped];
+    std::copy_n(processed.text, processed.size, code_points);
+    idna::exact_writer writer(code_page, out, capacity);
+    if (const int32_t error = writer.add({code_points, processed.size})) {
+        return error;
+    }
+    return writer.finish(length);
+}
+
 // The whole processing, for names that need more than the plain ASCII
-// path; apart, so that its working storage is set up only for them.
+// path; apart, so that its working storage is set up only for them. With
+// idna2008 IDNA2008's lookup checks the processed name.
 [[gnu::noinline]] int32_t convert_uts46(const platform::codepage &code_page,
                                         const idna::uts46::settings &settings, bool safe_display,
                                         const char *name, bool may_be_ascii, char *out,
                                         uint32_t capacity, uint32_t &length, direction way,
-                                        const IDNA_display *protect = nullptr) {
+                                        bool idna2008, const IDNA_display *protect = nullptr) {
     int32_t error = IDNA_ERR_OK;
     idna::uts46::processed processed;
     std::size_t size = 0;
@@ -127,6 +151,9 @@ bool has_empty_label(const idna::uts46::processed &processed) {
             return error;
         }
         error = idna::uts46::process({taken, count}, settings, processed);
+    }
+    if (error == IDNA_ERR_OK && idna2008) {
+        error = idna::idna2008::check_lookup(processed, settings);
     }
     if (error != IDNA_ERR_OK) {
         // With IDNA_SAFE_DISPLAY a fault that a label carries keeps that
@@ -147,19 +174,37 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     if (safe_display) {
         return idna::display::write(code_page, processed, protect, out, capacity, length);
     }
-    // The name in the code page, exactly: a character it cannot write
-    // fails the call.
-    uint32_t code_points[idna::uts46::max_mapped];
-    std::copy_n(processed.text, processed.size, code_points);
-    idna::exact_writer writer(code_page, out, capacity);
-    if ((error = writer.add({code_points, processed.size})) != IDNA_ERR_OK) {
-        return error;
-    }
-    return writer.finish(length);
+    return write_unicode(code_page, processed, out, capacity, length);
 }
 
-// A conversion whose options are valid; protect, the names that
-// IDNA_display_name protects, or null.
+// IDNA2008 without UTS #46: lookup or registration of the name as it is.
+int32_t convert_idna2008(uint32_t code_page, uint32_t options, const char *name, char *out,
+                         uint32_t capacity, uint32_t *length, direction way) {
+    platform::codepage converter;
+    if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
+        return error;
+    }
+    uint32_t taken[idna::uts46::max_input];
+    std::size_t count = 0;
+    if (const int32_t error = take_name(converter, name, std::strlen(name), taken, count)) {
+        return error;
+    }
+    const bool registration = (options & IDNA_REGISTRATION) != 0;
+    idna::uts46::processed processed;
+    if (const int32_t error = idna::idna2008::process({taken, count}, registration, processed)) {
+        return error;
+    }
+    if (way == direction::to_ace) {
+        idna::uts46::settings settings;
+        settings.verify_dns_length = registration; // a registry keeps to the DNS's lengths
+        return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, *length);
+    }
+    return write_unicode(converter, processed, out, capacity, *length);
+}
+
+// A conversion whose options are valid; idna2008 with IDNA_IDNA2008 (and
+// IDNA_UTS46); protect, the names that IDNA_display_name protects, or null.
+template <bool idna2008 = false>
 int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, char *out,
                       uint32_t capacity, uint32_t *length, direction way,
                       const IDNA_display *protect = nullptr) {
@@ -174,6 +219,8 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
                    : IDNA_convert_from_ACE_r(code_page, name, out, capacity, length);
     }
     const bool safe_display = (options & IDNA_SAFE_DISPLAY) != 0;
+    // IDNA2008 adds nothing to a name of ASCII labels that are no A-labels,
+    // which the short ways below take.
     platform::codepage converter;
     const bool known = known_ascii(code_page);
     if (!known) {
@@ -181,9 +228,9 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
             return error;
         }
         if (!platform::codepage_is_ascii(converter)) {
-            const idna::uts46::settings &settings = settings_for(options);
+            const idna::uts46::settings &settings = settings_for<idna2008>(options);
             return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
-                                 *length, way, protect);
+                                 *length, way, idna2008, protect);
         }
         if (code_page != 0 && code_page < 65536) {
             ascii_codepages[code_page / 32].fetch_or(uint32_t{1} << (code_page % 32),
@@ -216,10 +263,10 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
         }
     }
     if (ace_start) {
-        return convert_uts46(converter, settings_for(options), safe_display, name, true, out,
-                             capacity, *length, way, protect);
+        return convert_uts46(converter, settings_for<idna2008>(options), safe_display, name, true,
+                             out, capacity, *length, way, idna2008, protect);
     }
-    const idna::uts46::settings &settings = settings_for(options);
+    const idna::uts46::settings &settings = settings_for<idna2008>(options);
     if (!scan.high) {
         int32_t error = IDNA_ERR_OK;
         switch (idna::uts46::plain_ascii(name, settings, way == direction::to_ace, out, capacity,
@@ -233,11 +280,11 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
             break;
         case idna::uts46::plain::high_byte:
             return convert_uts46(converter, settings, safe_display, name, false, out, capacity,
-                                 *length, way, protect);
+                                 *length, way, idna2008, protect);
         }
     }
     return convert_uts46(converter, settings, safe_display, name, !scan.high, out, capacity,
-                         *length, way, protect);
+                         *length, way, idna2008, protect);
 }
 
 // The URL Standard's domain parser (idna/url.h): an ASCII name as it is in
@@ -289,10 +336,34 @@ int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char
     return error;
 }
 
+// A conversion with IDNA_IDNA2008 or IDNA_REGISTRATION: IDNA_IDNA2008 with
+// IDNA_EXACT, with IDNA_UTS46 and its bits, or with IDNA_REGISTRATION and
+// without IDNA_UTS46 (a registry maps nothing); never IDNA_SAFE_DISPLAY.
+inline int32_t convert_with_idna2008(uint32_t code_page, uint32_t options, const char *name,
+                                     char *out, uint32_t capacity, uint32_t *length,
+                                     direction way) {
+    const uint32_t rest = options & ~idna2008_bits;
+    if ((options & IDNA_IDNA2008) == 0 || (rest & ~(uts46_bits | IDNA_EXACT)) != 0) {
+        return IDNA_ERR_BAD_OPTIONS;
+    }
+    if ((rest & IDNA_UTS46) != 0) {
+        return (options & IDNA_REGISTRATION) != 0
+                   ? IDNA_ERR_BAD_OPTIONS
+                   : convert_valid<true>(code_page, options, name, out, capacity, length, way);
+    }
+    return (rest & ~IDNA_EXACT) != 0
+               ? IDNA_ERR_BAD_OPTIONS
+               : convert_idna2008(code_page, options, name, out, capacity, length, way);
+}
+
 int32_t convert(uint32_t code_page, uint32_t options, const char *name, char *out,
                 uint32_t capacity, uint32_t *length, direction way) {
     if (!valid_options(options, way)) {
-        return IDNA_ERR_BAD_OPTIONS;
+        // (valid_options knows no IDNA2008 bits: they cost the other
+        // conversions nothing)
+        return (options & idna2008_bits) != 0
+                   ? convert_with_idna2008(code_page, options, name, out, capacity, length, way)
+                   : IDNA_ERR_BAD_OPTIONS;
     }
     if (way == direction::to_ace && idna::url::is_domain_parser(options)) {
         return convert_url(code_page, options, name, out, capacity, length);
@@ -320,4 +391,34 @@ int32_t IDNA_display_name(const IDNA_display *display, uint32_t code_page, uint3
     }
     return convert_valid(code_page, options, name, out, capacity, length, direction::from_ace,
                          display);
+}
+
+int32_t IDNA_register_ex(uint32_t code_page, const char *u_name, const char *a_name, char *out,
+                         uint32_t capacity, uint32_t *length) {
+    constexpr uint32_t options = IDNA_IDNA2008 | IDNA_REGISTRATION;
+    if (u_name == nullptr && a_name == nullptr) {
+        return IDNA_ERR_BAD_OPTIONS;
+    }
+    if (u_name == nullptr || a_name == nullptr) {
+        return IDNA_convert_to_ACE_ex(code_page, options, u_name != nullptr ? u_name : a_name, out,
+                                      capacity, length);
+    }
+    // The A-labels' form apart first (out may be either name): registration
+    // keeps to the DNS's 253 bytes, so it fits.
+    char a_form[256];
+    uint32_t a_length = 0;
+    if (const int32_t error =
+            IDNA_convert_to_ACE_ex(code_page, options, a_name, a_form, sizeof a_form, &a_length)) {
+        return error;
+    }
+    uint32_t u_length = 0;
+    if (const int32_t error =
+            IDNA_convert_to_ACE_ex(code_page, options, u_name, out, capacity, &u_length)) {
+        return error;
+    }
+    if (u_length != a_length || std::memcmp(out, a_form, a_length) != 0) {
+        return IDNA_ERR_FORMS_DIFFER;
+    }
+    *length = u_length;
+    return IDNA_ERR_OK;
 }

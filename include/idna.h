@@ -94,7 +94,17 @@ extern "C" {
     /* UTS #46: the name does not fit the conversion's working storage */                          \
     X(IDNA_ERR_NAME_TOO_LONG, 23, "Host name too long to process")                                 \
     /* IDNA_display_new: the C library's heap has no room */                                       \
-    X(IDNA_ERR_NO_MEMORY, 24, "Out of memory")
+    X(IDNA_ERR_NO_MEMORY, 24, "Out of memory")                                                     \
+    /* IDNA2008: a code point that RFC 5892 makes DISALLOWED */                                    \
+    X(IDNA_ERR_IDNA2008_DISALLOWED, 25, "Label holds a character that IDNA2008 disallows")         \
+    /* IDNA2008: a code point unassigned in the library's version of Unicode */                    \
+    X(IDNA_ERR_UNASSIGNED, 26, "Label holds an unassigned code point")                             \
+    /* IDNA2008: a CONTEXTO code point outside its context (RFC 5892 A.3 to A.9) */                \
+    X(IDNA_ERR_CONTEXTO, 27, "Label breaks a contextual rule")                                     \
+    /* IDNA2008: a U-label that is not in NFC */                                                   \
+    X(IDNA_ERR_NOT_NFC, 28, "Label is not in NFC")                                                 \
+    /* IDNA2008 registration: the A-labels and the U-labels given are not the same name */         \
+    X(IDNA_ERR_FORMS_DIFFER, 29, "A-labels and U-labels do not match")
 
 #define IDNA_ERROR_ENUMERATOR_(name, number, text) name = number,
 /* IDNA_ERR_END is one past the last code. Later versions may add codes:
@@ -395,6 +405,8 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
 #define IDNA_EXACT 0x0080u                   /* no replacement character: fail instead */
 #define IDNA_SAFE_DISPLAY 0x0100u            /* from ACE: unsafe labels kept in ACE form */
 #define IDNA_IGNORE_INVALID_PUNYCODE 0x0200u /* IgnoreInvalidPunycode */
+#define IDNA_IDNA2008 0x0800u                /* IDNA2008's checks (RFC 5891 to 5893) */
+#define IDNA_REGISTRATION 0x1000u            /* with IDNA_IDNA2008: registration, not lookup */
 #define IDNA_UTS46_DEFAULT                                                                         \
     (IDNA_UTS46 | IDNA_STD3_RULES | IDNA_CHECK_HYPHENS | IDNA_CHECK_BIDI | IDNA_CHECK_JOINERS |    \
      IDNA_VERIFY_DNS_LENGTH)
@@ -461,6 +473,81 @@ IDNA_API void IDNA_display_free(IDNA_display *display);
 IDNA_API int32_t IDNA_display_name(const IDNA_display *display, uint32_t code_page,
                                    uint32_t options, const char *name, char *out, uint32_t capacity,
                                    uint32_t *length);
+
+/* ---- IDNA2008 -----------------------------------------------------------
+ *
+ * IDNA_IDNA2008 checks a name as IDNA2008 has it (RFC 5890 to 5893), as
+ * registries and DNS servers check names; UTS #46, which browsers and
+ * resolvers apply, accepts many names that it refuses: symbols and emoji
+ * (U+2665, U+1F600), and characters whose context RFC 5892 restricts.
+ *
+ * Lookup (RFC 5891 section 5). With IDNA_UTS46 (and any of its bits),
+ * UTS #46 maps and checks the name first and IDNA2008 then checks its
+ * Unicode form; without it nothing is mapped, and the name must already
+ * be in U-label form (no capitals, NFC, only the full stop U+002E between
+ * labels). Each label with a code point beyond ASCII, or an A-label
+ * decoded, must be a U-label:
+ *   - in NFC;
+ *   - every code point PVALID by RFC 5892's derived property (Unicode
+ *     17.0.0's Idna2008.txt), or CONTEXTJ or CONTEXTO and in the context
+ *     of its rule of RFC 5892 appendix A: ZWNJ (A.1) and ZWJ (A.2) as
+ *     IDNA_CHECK_JOINERS has them; U+00B7 between two 'l' (A.3); U+0375
+ *     before a Greek letter (A.4); U+05F3 and U+05F4 after a Hebrew one
+ *     (A.5, A.6); U+30FB in a label with Hiragana, Katakana or Han (A.7);
+ *     Arabic-Indic digits U+0660..0669 and extended ones U+06F0..06F9 not
+ *     both in a label (A.8, A.9);
+ *   - no hyphen at its start or end, none in both its third and fourth
+ *     places; no combining mark first;
+ *   - its A-label at most 63 bytes (with IDNA_UTS46: as
+ *     IDNA_VERIFY_DNS_LENGTH has it, to ACE);
+ * and in a name with a right-to-left label every label keeps the bidi
+ * rules of RFC 5893 (as IDNA_CHECK_BIDI). An A-label, in any case, must
+ * decode to such a U-label and that must encode back to the same A-label
+ * (letters compared in lower case). ASCII labels that are not A-labels are
+ * no IDNA labels: lookup leaves them as they are (without IDNA_UTS46) or
+ * as UTS #46 made them. The checks are made in the order of RFC 5891
+ * section 4.2 (NFC, the code points, hyphens, leading mark, the rules of
+ * appendix A, the bidi rules); the first label's fault is returned.
+ *
+ * Registration (RFC 5891 section 4): IDNA_IDNA2008 | IDNA_REGISTRATION
+ * (with IDNA_EXACT or not, never with IDNA_UTS46) takes the name as a
+ * registry receives it, mapping nothing: a U-label not in NFC is refused
+ * with IDNA_ERR_NOT_NFC, one with capitals with
+ * IDNA_ERR_IDNA2008_DISALLOWED (capitals are DISALLOWED); every label
+ * must be a U-label, an A-label or an ASCII label of letters, digits and
+ * hyphens within the hyphen rules, and the lengths of the DNS apply (as
+ * IDNA_VERIFY_DNS_LENGTH: 63 bytes a label, 253 the name, no empty label,
+ * to ACE no final dot). To ACE the result is the name to register, ASCII
+ * in lower case; from ACE its U-labels.
+ *
+ * IDNA_IDNA2008 goes with both directions, not with IDNA_SAFE_DISPLAY;
+ * IDNA_REGISTRATION only with it. Codes besides those of UTS #46:
+ *   IDNA_ERR_IDNA2008_DISALLOWED  a DISALLOWED code point; in registration
+ *                                 an ASCII label with other than letters,
+ *                                 digits and hyphens
+ *   IDNA_ERR_UNASSIGNED           an UNASSIGNED code point
+ *   IDNA_ERR_CONTEXTO             a CONTEXTO code point out of its context
+ *   IDNA_ERR_JOINERS              a CONTEXTJ code point out of its context
+ *   IDNA_ERR_NOT_NFC              a U-label not in NFC
+ *   IDNA_ERR_HYPHENS, IDNA_ERR_LEADING_MARK, IDNA_ERR_BIDI  as above
+ *   IDNA_ERR_INVALID_ACE          an A-label that does not decode to a
+ *                                 U-label or does not encode back to itself
+ *   IDNA_ERR_EMPTY_LABEL          (without IDNA_UTS46) an empty label but a
+ *                                 final root label
+ *   IDNA_ERR_DNS_LENGTH           an A-label over 63 bytes
+ */
+
+/* Registration of a name given in both forms, as a registry may receive
+ * it: u_name in the code page (its labels U-labels, A-labels or ASCII) and
+ * a_name (A-labels or ASCII), either null when only the other is given,
+ * not both (IDNA_ERR_BAD_OPTIONS). Each is checked as IDNA_convert_to_ACE_ex
+ * with IDNA_IDNA2008 | IDNA_REGISTRATION checks it, and with both their
+ * ACE forms must be the same name, else IDNA_ERR_FORMS_DIFFER. The ACE
+ * form to register goes into out, NUL-terminated (capacity bytes), its
+ * length into *length; out may be u_name or a_name. Re-entrant as the _ex
+ * conversions. */
+IDNA_API int32_t IDNA_register_ex(uint32_t code_page, const char *u_name, const char *a_name,
+                                  char *out, uint32_t capacity, uint32_t *length);
 
 /* A buffer of this size holds every text IDNA_strerror_r writes. */
 #define IDNA_ERROR_TEXT_SIZE 256

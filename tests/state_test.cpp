@@ -47,7 +47,12 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_DNS_LENGTH, "Host name or label too long for the DNS"},
         {IDNA_ERR_NAME_TOO_LONG, "Host name too long to process"},
         {IDNA_ERR_NO_MEMORY, "Out of memory"},
-        {25, "Unknown 25"},
+        {IDNA_ERR_IDNA2008_DISALLOWED, "Label holds a character that IDNA2008 disallows"},
+        {IDNA_ERR_UNASSIGNED, "Label holds an unassigned code point"},
+        {IDNA_ERR_CONTEXTO, "Label breaks a contextual rule"},
+        {IDNA_ERR_NOT_NFC, "Label is not in NFC"},
+        {IDNA_ERR_FORMS_DIFFER, "A-labels and U-labels do not match"},
+        {30, "Unknown 30"},
         {-1, "Unknown -1"},
         {INT32_MIN, "Unknown -2147483648"},
     };
@@ -73,13 +78,13 @@ TEST(Strerror, SystemTextAndSharedBuffer) {
 
     // The text lives in one buffer that the next such call replaces.
     IDNA_strerror(IDNA_ERR_END);
-    EXPECT_STREQ(text, "Unknown 25");
+    EXPECT_STREQ(text, "Unknown 30");
     detail::system_error = saved;
 }
 
 TEST(StrerrorR, WordsIntoTheCallersBuffer) {
     for (const int32_t code :
-         {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 22, 23, 24, -1, INT32_MIN}) {
+         {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 22, 23, 24, 28, 29, -1, INT32_MIN}) {
         char text[IDNA_ERROR_TEXT_SIZE];
         EXPECT_EQ(IDNA_strerror_r(code, text, sizeof text), text);
         const std::string expected = IDNA_strerror(code);

@@ -4,6 +4,7 @@
 // over the label, then the marks of its NFD.
 #include "safe_display.h"
 
+#include "unicode/idna2008.h"
 #include "unicode/uts46.h"
 #include "unicode/zones.h"
 
@@ -419,7 +420,7 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
     if (latin && east_asian_lookalike) {
         return false;
     }
-    if (joiner && !uts46::joiners_in_place(label)) {
+    if (joiner && !idna2008::joiners_in_context(label)) {
         return false;
     }
     return !marks || marks_in_place(label);

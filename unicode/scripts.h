@@ -22,6 +22,8 @@
 //     d62e5bab70ca74f099343f71224fa051cb1fdd61a1ab45c0488c44cfc0b6102e
 //   extracted/DerivedJoiningType.txt
 //     f39ebe974825d6736aee15582250307aa532b2cfab3caf3f86bd23fddc9c5c4d
+//   idna/Idna2008.txt
+//     e4a7526a8a37539c0defa4da25f5dbf77d0212a14d4762d455cadea608a8921c
 //   idna/IdnaMappingTable.txt
 //     87f05505dc026fdb2bff16132bdc68a8014675836882a9a2b1844540ad3be382
 //   security/IdentifierStatus.txt

@@ -22,6 +22,8 @@
 //     d62e5bab70ca74f099343f71224fa051cb1fdd61a1ab45c0488c44cfc0b6102e
 //   extracted/DerivedJoiningType.txt
 //     f39ebe974825d6736aee15582250307aa532b2cfab3caf3f86bd23fddc9c5c4d
+//   idna/Idna2008.txt
+//     e4a7526a8a37539c0defa4da25f5dbf77d0212a14d4762d455cadea608a8921c
 //   idna/IdnaMappingTable.txt
 //     87f05505dc026fdb2bff16132bdc68a8014675836882a9a2b1844540ad3be382
 //   security/IdentifierStatus.txt
@@ -105,6 +107,10 @@ extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[169];
 extern const uint8_t plain_index[1024];
 extern const uint64_t plain_words[178];
+// Bit c % 64 of pvalid_bits[c / 64]: whether c, of the BMP, is PVALID by
+// RFC 5892 or the full stop U+002E between labels (a word per block: one
+// load a code point on IDNA2008's hot path, over a whole name).
+extern const uint64_t pvalid_bits[1024];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[6715];
 // The compositions of each first code point, by second (fields composition_*).
@@ -132,6 +138,9 @@ extern const uint16_t character_class_leaf[12480];
 extern const uint8_t confusable_top[8705];
 extern const uint16_t confusable_middle[7872];
 extern const uint32_t confusable_leaf[8700];
+extern const uint8_t idna2008_property_top[4353];
+extern const uint8_t idna2008_property_middle[9664];
+extern const uint8_t idna2008_property_leaf[400];
 
 // The IDNA entry of c: its status, and its mapping's length and offset in the
 // pool (fields idna_*_bits).
@@ -196,6 +205,18 @@ inline uint32_t confusable(char32_t c) {
     const unsigned leaf =
         confusable_middle[(middle << 5) | ((c >> 2) & 31)];
     return confusable_leaf[(leaf << 2) | (c & 3)];
+}
+
+// RFC 5892's derived property of c (an idna2008_property).
+inline uint8_t idna2008_property(char32_t c) {
+    if (c < 0x80) {
+        return idna2008_property_leaf[c];
+    }
+    c = c < 0x110000 ? c : 0x110000;
+    const unsigned middle = idna2008_property_top[c >> 8];
+    const unsigned leaf =
+        idna2008_property_middle[(middle << 6) | ((c >> 2) & 63)];
+    return idna2008_property_leaf[(leaf << 2) | (c & 3)];
 }
 
 } // namespace idna::unicode::tables

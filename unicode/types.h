@@ -68,4 +68,8 @@ enum class bidi_class : uint8_t {
 // Joining_Type (extracted/DerivedJoiningType.txt; U for the unlisted).
 enum class joining_type : uint8_t { U, C, D, L, R, T };
 
+// RFC 5892's derived property of a code point (idna/Idna2008.txt):
+// PVALID, CONTEXTJ, CONTEXTO, DISALLOWED or UNASSIGNED.
+enum class idna2008_property : uint8_t { pvalid, contextj, contexto, disallowed, unassigned };
+
 } // namespace idna::unicode

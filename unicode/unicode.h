@@ -71,6 +71,21 @@ inline joining_type joining(char32_t c) {
     return properties_of(c).joining;
 }
 
+// RFC 5892's derived property (idna/Idna2008.txt); UNASSIGNED beyond
+// U+10FFFF, as the file's @missing line has it.
+inline idna2008_property idna2008(char32_t c) {
+    return static_cast<idna2008_property>(tables::idna2008_property(c));
+}
+
+// PVALID by RFC 5892, or the full stop U+002E that separates labels: from a
+// bit table in the BMP, from the property beyond it.
+inline bool is_pvalid_or_full_stop(char32_t c) {
+    if (c < 0x10000) {
+        return (tables::pvalid_bits[c >> 6] >> (c & 63) & 1) != 0;
+    }
+    return idna2008(c) == idna2008_property::pvalid;
+}
+
 // General_Category Mn, Mc or Me.
 inline bool is_mark(char32_t c) {
     return (properties_of(c).flags & tables::flag_mark) != 0;

@@ -3,17 +3,17 @@
 // section 4 (map, normalise, break, convert and validate) and 4.2
 // (ToASCII); the validity criteria are those of 4.1, the joiner rules
 // RFC 5892's CONTEXTJ (appendix A.1 and A.2) and the bidi rules RFC 5893's
-// section 2.
+// section 2, both from unicode/idna2008.h.
 #include "uts46.h"
 
 #include "idna/blocks.h"
+#include "idna2008.h"
 #include "punycode.h"
 #include "unicode.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 
@@ -23,13 +23,11 @@ namespace {
 
 using unicode::bidi_class;
 using unicode::idna_status;
-using unicode::joining_type;
 
 constexpr char32_t full_stop = U'.';
 constexpr char32_t zwnj = 0x200C;
 constexpr char32_t zwj = 0x200D;
 constexpr char32_t capital_sharp_s = 0x1E9E;
-constexpr uint8_t virama = 9; // Canonical_Combining_Class of the viramas
 constexpr std::size_t max_dns_label = 63;
 constexpr std::size_t max_dns_name = 253;
 constexpr std::string_view ace_prefix = "xn--";
@@ -272,84 +270,9 @@ bool is_nfc(std::span<const char32_t> label) {
     return size == label.size() && std::equal(label.begin(), label.end(), normalised);
 }
 
-// RFC 5892 appendix A.1 (ZWNJ) and A.2 (ZWJ): after a virama, or for ZWNJ
-// between a joining character on the left, (L|D) T*, and one on the right,
-// T* (R|D).
-bool joiners_in_context(std::span<const char32_t> label) {
-    for (std::size_t i = 0; i < label.size(); ++i) {
-        if (label[i] != zwnj && label[i] != zwj) {
-            continue;
-        }
-        if (i > 0 && unicode::combining_class(label[i - 1]) == virama) {
-            continue;
-        }
-        if (label[i] == zwj) {
-            return false;
-        }
-        std::size_t before = i;
-        while (before > 0 && unicode::joining(label[before - 1]) == joining_type::T) {
-            --before;
-        }
-        const joining_type left =
-            before > 0 ? unicode::joining(label[before - 1]) : joining_type::U;
-        std::size_t after = i + 1;
-        while (after < label.size() && unicode::joining(label[after]) == joining_type::T) {
-            ++after;
-        }
-        const joining_type right =
-            after < label.size() ? unicode::joining(label[after]) : joining_type::U;
-        if ((left != joining_type::L && left != joining_type::D) ||
-            (right != joining_type::R && right != joining_type::D)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// RFC 5893 section 2, rules 1 to 6, for one label of a bidi domain name:
-// one look-up of each character's class, the classes seen as bits.
-constexpr uint32_t bits_of(std::initializer_list<bidi_class> classes) {
-    uint32_t bits = 0;
-    for (const bidi_class c : classes) {
-        bits |= 1u << static_cast<unsigned>(c);
-    }
-    return bits;
-}
-
-bool meets_bidi_rules(std::span<const char32_t> label) {
-    using enum bidi_class;
-    const auto bit = [](bidi_class c) { return 1u << static_cast<unsigned>(c); };
-    const bidi_class first = unicode::bidi(label[0]);
-    if ((bit(first) & bits_of({L, R, AL})) == 0) {
-        return false; // rule 1
-    }
-    const bool rtl = first != L;
-    uint32_t seen = 0;
-    bidi_class last = first; // the last character that is not a nonspacing mark
-    for (const char32_t c : label) {
-        const bidi_class type = unicode::bidi(c);
-        seen |= bit(type);
-        last = type != NSM ? type : last;
-    }
-    if (rtl) {
-        return (seen & ~bits_of({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
-               (bit(last) & bits_of({R, AL, EN, AN})) != 0 &&                      // rule 3
-               (seen & bits_of({EN, AN})) != bits_of({EN, AN});                    // rule 4
-    }
-    return (seen & ~bits_of({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
-           (bit(last) & bits_of({L, EN})) != 0;                        // rule 6
-}
-
-// Every character of bidi class R, AL or AN lies in these blocks, and U+200F.
-bool may_be_right_to_left(char32_t c) {
-    return (c >= 0x0590 && c < 0x0900) || c == 0x200F || (c >= 0xFB1D && c < 0xFE00) ||
-           (c >= 0xFE70 && c < 0xFF00) || (c >= 0x10800 && c < 0x11000) ||
-           (c >= 0x1E800 && c < 0x1F000);
-}
-
 bool is_bidi_domain(std::span<const char32_t> name) {
     return std::any_of(name.begin(), name.end(), [](char32_t c) {
-        if (!may_be_right_to_left(c)) {
+        if (!idna2008::may_be_right_to_left(c)) {
             return false;
         }
         const bidi_class type = unicode::bidi(c);
@@ -372,7 +295,7 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
     if (marks && label[0] >= 0x300 && unicode::is_mark(label[0])) {
         return IDNA_ERR_LEADING_MARK;
     }
-    if (joiners && settings.check_joiners && !joiners_in_context(label)) {
+    if (joiners && settings.check_joiners && !idna2008::joiners_in_context(label)) {
         return IDNA_ERR_JOINERS;
     }
     return IDNA_ERR_OK;
@@ -406,7 +329,7 @@ int32_t check_decoded(std::span<const uint32_t> decoded, const settings &setting
         }
         ascii &= c < 0x80;
         joiner |= c == zwnj || c == zwj;
-        right_to_left |= c >= 0x0590 && may_be_right_to_left(c);
+        right_to_left |= c >= 0x0590 && idna2008::may_be_right_to_left(c);
         highest = std::max(highest, c);
         checked[i] = c;
     }
@@ -522,20 +445,12 @@ void check_bidi_labels(processed &result) {
     std::size_t index = 0;
     for_each_label(result.code_points(), [&](std::span<const char32_t> label, bool) {
         uint8_t &error = result.errors[index++];
-        if (error == IDNA_ERR_OK && !label.empty() && !meets_bidi_rules(label)) {
+        if (error == IDNA_ERR_OK && !label.empty() && !idna2008::meets_bidi_rules(label)) {
             error = IDNA_ERR_BIDI;
         }
         return IDNA_ERR_OK;
     });
 }
-
-} // namespace
-
-bool joiners_in_place(std::span<const char32_t> label) {
-    return joiners_in_context(label);
-}
-
-namespace {
 
 // Where settle_ace left a name of bytes: the labels before from are in the
 // result, settled, the one at from is decoded already where ready is not
@@ -632,6 +547,12 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     // are not applied to it.
                     unchecked = true;
                 } else {
+                    error = IDNA_ERR_INVALID_ACE;
+                }
+                // (IDNA2008) The round trip, before the decoded label is
+                // written over the ACE form.
+                if (error == IDNA_ERR_OK && !unchecked && settings.round_trip &&
+                    !idna2008::encodes_back(code_points, label)) {
                     error = IDNA_ERR_INVALID_ACE;
                 }
                 if (error == IDNA_ERR_OK && !unchecked) {
@@ -750,7 +671,8 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
         char32_t *const at = result.text + size;
         if (const std::span<const char> whole(label, label_size); starts_with_ace_prefix(whole)) {
             uint32_t count = 0;
-            if (!decode_punycode(whole, decoded, count)) {
+            if (!decode_punycode(whole, decoded, count) ||
+                (settings.round_trip && !idna2008::encodes_back({decoded, count}, whole))) {
                 return not_settled;
             }
             // Written as it is checked: a label that ends the shortcut is

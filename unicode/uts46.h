@@ -27,6 +27,8 @@ struct settings {
     bool check_joiners = false;
     bool verify_dns_length = false;
     bool ignore_invalid_punycode = false; // IgnoreInvalidPunycode
+    // (IDNA2008) an ACE label must be the encoding of what it decodes to
+    bool round_trip = false;
 };
 
 // The settings of IDNA_UTS46 and its check bits.
@@ -39,6 +41,7 @@ constexpr settings settings_of(uint32_t options) {
     settings.check_joiners = (options & IDNA_CHECK_JOINERS) != 0;
     settings.verify_dns_length = (options & IDNA_VERIFY_DNS_LENGTH) != 0;
     settings.ignore_invalid_punycode = (options & IDNA_IGNORE_INVALID_PUNYCODE) != 0;
+    settings.round_trip = (options & IDNA_IDNA2008) != 0;
     return settings;
 }
 
@@ -72,10 +75,6 @@ int32_t process(std::span<const uint32_t> name, const settings &settings, proces
 // long for the working storage): the name goes through process.
 int32_t process_ascii(const char *name, const settings &settings, processed &result,
                       std::size_t &size, bool &ascii);
-
-// Whether every ZWNJ and ZWJ of a label stands where RFC 5892 appendix A.1
-// and A.2 allow it (CheckJoiners), whatever the settings.
-bool joiners_in_place(std::span<const char32_t> label);
 
 // ToASCII of a processed name: each label with a code point beyond ASCII as
 // "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the

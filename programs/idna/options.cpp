@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char *usage_text =
-    "Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [-c CP] [-j N] [-r] [name...]\n"
+    "Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [--idna2008 | --register]\n"
+    "            [-c CP] [-j N] [-r] [name...]\n"
     "       idna --list-code-pages\n"
     "Converts each name, or each line of standard input, to its ACE form or back,\n"
     "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
@@ -40,6 +41,10 @@ constexpr const char *usage_text =
     "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
     "                     utf-8 or windows-1252 (default: %u, the system's)\n"
     "      --list-code-pages  each code page this build knows, with its names\n"
+    "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
+    "                     after the profile's mapping, or with --exact the name as it is\n"
+    "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
+    "                     nothing mapped; not with -u, -t, --url or -s\n"
     "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
     "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
     "                     core); with -r resolve N names at a time (default 16)\n"
@@ -201,6 +206,12 @@ constexpr option options[] = {
      [](command_line &line, const char *, std::string_view) { line.safe = true; }},
     {'\0', "protect", "a file",
      [](command_line &line, const char *value, std::string_view) { line.protect = value; }},
+    {'\0', "idna2008", nullptr,
+     [](command_line &line, const char *, std::string_view) { line.idna2008 |= IDNA_IDNA2008; }},
+    {'\0', "register", nullptr,
+     [](command_line &line, const char *, std::string_view) {
+         line.idna2008 |= IDNA_IDNA2008 | IDNA_REGISTRATION;
+     }},
     {'j', "jobs", "a number",
      [](command_line &line, const char *value, std::string_view) { line.jobs = jobs_of(value); }},
     {'h', "help", nullptr, [](command_line &, const char *, std::string_view) { help(); }},
@@ -316,12 +327,22 @@ command_line parse_command_line(int argc, char **argv) {
     if (line.safe && line.chosen == profile::exact) {
         refuse("option conflicts with " + line.chosen_by + ":", "-s");
     }
+    const bool registration = (line.idna2008 & IDNA_REGISTRATION) != 0;
+    if (registration &&
+        ((line.chosen != profile::unset && line.chosen != profile::exact) || line.safe)) {
+        refuse("option maps nothing:", "--register");
+    }
+    if (line.idna2008 != 0 && line.safe) {
+        refuse("option does not go with -s:", "--idna2008");
+    }
     if (line.protect != nullptr) {
         if (!line.safe) {
             refuse("option needs -s:", "--protect");
         }
         line.how.protect = load_protected_names(line.protect, line.how.code_page);
     }
-    line.how.options = options_of(line.chosen) | (line.safe ? IDNA_SAFE_DISPLAY : 0u);
+    // Registration maps nothing, whatever the default profile.
+    line.how.options = options_of(registration ? profile::exact : line.chosen) |
+                       (line.safe ? IDNA_SAFE_DISPLAY : 0u) | line.idna2008;
     return line;
 }

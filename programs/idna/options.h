@@ -26,6 +26,8 @@ struct command_line {
     std::string chosen_by;         // the option that chose it, as given
     bool safe = false;             // -s
     const char *protect = nullptr; // --protect FILE
+    // --idna2008 or --register: IDNA2008's lookup or registration bits.
+    uint32_t idna2008 = 0;
 };
 
 // The options and the operands, in any order as GNU tools take them; "--"

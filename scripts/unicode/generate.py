@@ -16,6 +16,8 @@ Written: unicode/tables.cpp (the tables), unicode/tables.h (their
 declarations and lookups, for the accessors), unicode/scripts.h (the
 Script values) and unicode/zones.h (the internationalised top-level
 domains of the Public Suffix List's ICANN section, with their scripts).
+Besides the UCD's properties, the tables hold RFC 5892's derived property
+(IDNA2008) as Unicode publishes it in idna/Idna2008.txt.
 
 Each table maps a code point to a small integer in three stages: the top
 bits of the code point select a middle block, the middle bits a leaf block
@@ -53,6 +55,7 @@ FILES = {
     "status": "security/IdentifierStatus.txt",
     "types": "security/IdentifierType.txt",
     "confusables": "security/confusables.txt",
+    "idna2008": "idna/Idna2008.txt",
 }
 
 # The ICANN section of the Public Suffix List (Debian's publicsuffix).
@@ -66,6 +69,8 @@ MAPPED_STATUSES = ("mapped", "deviation")
 BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS",
                 "ON", "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
 JOINING_TYPES = ["U", "C", "D", "L", "R", "T"]
+# RFC 5892's derived property (idna/Idna2008.txt), as idna2008_property.
+IDNA2008_PROPERTIES = ["PVALID", "CONTEXTJ", "CONTEXTO", "DISALLOWED", "UNASSIGNED"]
 MARK_CATEGORIES = ("Mn", "Mc", "Me")
 # NFC_Quick_Check and the flags of the property records.
 QUICK_CHECK = ("Y", "M", "N")
@@ -589,6 +594,8 @@ def generate(data_directory, public_suffix_list):
     exclusions = read_exclusions(source)
     decomposition, digit = read_unicode_data(source)
     script_names, script, extensions = read_scripts(source, aliases)
+    idna2008 = read_defaulted(source, "idna2008",
+                              {name: number for number, name in enumerate(IDNA2008_PROPERTIES)})
 
     decomposed = full_decompositions(decomposition)
     composed = compositions(decomposition, excluded, ccc, exclusions, quick)
@@ -754,7 +761,14 @@ def generate(data_directory, public_suffix_list):
         Table("confusable", confusable, "uint32_t",
               "// The prototype of c in confusables.txt, in NFD: its offset in\n"
               "// confusable_pool and its length (fields confusable_*_bits); 0 for none."),
+        Table("idna2008_property", idna2008, "uint8_t",
+              "// RFC 5892's derived property of c (an idna2008_property)."),
     ]
+
+    pvalid = IDNA2008_PROPERTIES.index("PVALID")
+    pvalid_bits = [sum(1 << i for i in range(64)
+                       if idna2008[block + i] == pvalid or block + i == ord("."))
+                   for block in range(0, 0x10000, 64)]
 
     files = {}
     files["scripts.h"] = scripts_header(source, script_names)
@@ -764,7 +778,8 @@ def generate(data_directory, public_suffix_list):
                                       len(composition_list), len(seconds),
                                       len(script_records.values()), len(script_pool.values),
                                       len(zeros), len(confusable_pool.values))
-    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pool.values,
+    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pvalid_bits,
+                                        pool.values,
                                         composition_list, seconds, script_names,
                                         script_records.values(), script_pool.values, zeros,
                                         confusable_pool.values)
@@ -847,6 +862,10 @@ extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[{len(bits["simple"][1])}];
 extern const uint8_t plain_index[1024];
 extern const uint64_t plain_words[{len(bits["plain"][1])}];
+// Bit c % 64 of pvalid_bits[c / 64]: whether c, of the BMP, is PVALID by
+// RFC 5892 or the full stop U+002E between labels (a word per block: one
+// load a code point on IDNA2008's hot path, over a whole name).
+extern const uint64_t pvalid_bits[1024];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[{pool}];
 // The compositions of each first code point, by second (fields composition_*).
@@ -927,11 +946,13 @@ def flags(value):
     return " | ".join(names) or "0"
 
 
-def tables_source(source, tables, properties, bits, pool, composition_list, seconds,
+def tables_source(source, tables, properties, bits, pvalid_bits, pool, composition_list, seconds,
                   script_names, script_records, script_pool, zeros, confusable_pool):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
-        for number, name in enumerate(IDNA_STATUSES.values()))
+        for number, name in enumerate(IDNA_STATUSES.values())) + "".join(
+        f"static_assert(static_cast<unsigned>(idna2008_property::{name.lower()}) == {number});\n"
+        for number, name in enumerate(IDNA2008_PROPERTIES))
     property_lines = array(
         f"const properties property_records[{len(properties)}]",
         [f"{{bidi_class::{BIDI_CLASSES[b]}, joining_type::{JOINING_TYPES[j]}, {c}, {flags(f)}}}"
@@ -955,7 +976,8 @@ namespace idna::unicode::tables {{
 
 {status_checks}
 {property_lines}
-{bit_tables}{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
+{bit_tables}{array("const uint64_t pvalid_bits[1024]", pvalid_bits, hexadecimal)}
+{array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
 {array(f"const uint32_t compositions[{len(composition_list)}]", composition_list, hexadecimal)}
 {array(f"const char32_t composition_seconds[{len(seconds)}]", seconds, hexadecimal)}
 {record_lines}

@@ -302,7 +302,8 @@ CASES = [
 
 
 def idna_usage(code_page):
-    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [-c CP] [-j N] [-r] [name...]\n"
+    return ("Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [--idna2008 | --register]\n"
+            "            [-c CP] [-j N] [-r] [name...]\n"
             "       idna --list-code-pages\n"
             "Converts each name, or each line of standard input, to its ACE form or back,\n"
             "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
@@ -326,6 +327,10 @@ def idna_usage(code_page):
             "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
             f"                     utf-8 or windows-1252 (default: {code_page}, the system's)\n"
             "      --list-code-pages  each code page this build knows, with its names\n"
+            "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
+            "                     after the profile's mapping, or with --exact the name as it is\n"
+            "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
+            "                     nothing mapped; not with -u, -t, --url or -s\n"
             "  -r, --resolve      add a tab and the name's IPv6 and IPv4 addresses\n"
             "  -j, --jobs=N       convert the lines in N threads (1 to 256, default: one per\n"
             "                     core); with -r resolve N names at a time (default 16)\n"
@@ -515,6 +520,24 @@ CASES += [
          "20866 koi8-r\n"
          "28595 iso-8859-5 iso8859-5\n", stdout_among=True),
     idna_refused((["--list-code-pages=yes"], "option takes no value: `--list-code-pages=yes'")),
+    # ---- IDNA2008: --idna2008 (after the profile's mapping, with --exact on
+    # the name as it is) and --register
+    idna(["--exact", "--idna2008", "bücher.example", "♥.example", "Bücher.example", "l·l.cat", "a·b.cat"],
+         65001, "xn--bcher-kva.example\n\n\nxn--ll-0ea.cat\n\n", 1,
+         failed((2, "Label holds a character that IDNA2008 disallows"),
+                (3, "Label holds a character that IDNA2008 disallows"),
+                (5, "Label breaks a contextual rule"))),
+    idna(["-u", "--idna2008", "BÜCHER.example", "♥.example"], 65001, "xn--bcher-kva.example\n\n",
+         1, failed((2, "Label holds a character that IDNA2008 disallows"))),
+    idna(["-f", "--exact", "--idna2008", "-c", "1252"], 1252, "bücher.example\n\n", 1,
+         failed((2, "Label breaks a contextual rule")),
+         stdin="XN--BCHER-KVA.example\nxn--al-0ea.example\n"),
+    idna(["--register", "XN--BCHER-KVA.Example", "bu\u0308cher.example", "a_b.example"], 65001,
+         "xn--bcher-kva.example\n\n\n", 1,
+         failed((2, "Label is not in NFC"), (3, "Label holds a character that IDNA2008 disallows"))),
+    idna_refused((["--register", "-u", "bücher"], "option maps nothing: `--register'")),
+    idna_refused((["-f", "-s", "--idna2008", "xn--bcher-kva"],
+                  "option does not go with -s: `--idna2008'")),
     # ---- every conversion is exact: a character the code page lacks fails the line
     idna(["--exact", "-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
          "\nbücher.example\n", 1, failed((1, "{no_translation}"))),

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// IDNA2008 on code points: RFC 5891's checks of a U-label (NFC, RFC 5892's
+// derived property and its contextual rules of appendix A, the hyphens, a
+// leading mark), RFC 5893's bidi rules, and the protocols of RFC 5891:
+// lookup (section 5) on a name that UTS #46 has mapped or on one taken as
+// it is, and registration (section 4), which maps nothing.
+#pragma once
+
+#include "idna.h"
+#include "unicode/unicode.h"
+#include "unicode/uts46.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+
+namespace idna::idna2008 {
+
+// ---- The rules, for UTS #46 as well ------------------------------------------
+
+// RFC 5892 appendix A.1 (ZWNJ) and A.2 (ZWJ) for every joiner of label: after
+// a virama, or for ZWNJ between a joining character on the left, (L|D) T*,
+// and one on the right, T* (R|D).
+bool joiners_in_context(std::span<const char32_t> label);
+
+// RFC 5893 section 2, rules 1 to 6, for one label (not empty) of a bidi
+// domain name: one look-up of each character's class, the classes seen as
+// bits.
+constexpr uint32_t bidi_bits(std::initializer_list<unicode::bidi_class> classes) {
+    uint32_t bits = 0;
+    for (const unicode::bidi_class c : classes) {
+        bits |= 1u << static_cast<unsigned>(c);
+    }
+    return bits;
+}
+
+inline bool meets_bidi_rules(std::span<const char32_t> label) {
+    using enum unicode::bidi_class;
+    const auto bit = [](unicode::bidi_class c) { return 1u << static_cast<unsigned>(c); };
+    const unicode::bidi_class first = unicode::bidi(label[0]);
+    if ((bit(first) & bidi_bits({L, R, AL})) == 0) {
+        return false; // rule 1
+    }
+    const bool rtl = first != L;
+    uint32_t seen = 0;
+    unicode::bidi_class last = first; // the last character that is not a nonspacing mark
+    for (const char32_t c : label) {
+        const unicode::bidi_class type = unicode::bidi(c);
+        seen |= bit(type);
+        last = type != NSM ? type : last;
+    }
+    if (rtl) {
+        return (seen & ~bidi_bits({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
+               (bit(last) & bidi_bits({R, AL, EN, AN})) != 0 &&                      // rule 3
+               (seen & bidi_bits({EN, AN})) != bidi_bits({EN, AN});                  // rule 4
+    }
+    return (seen & ~bidi_bits({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
+           (bit(last) & bidi_bits({L, EN})) != 0;                        // rule 6
+}
+
+// Every character of bidi class R, AL or AN lies in these blocks, and U+200F.
+constexpr bool may_be_right_to_left(char32_t c) {
+    return (c >= 0x0590 && c < 0x0900) || c == 0x200F || (c >= 0xFB1D && c < 0xFE00) ||
+           (c >= 0xFE70 && c < 0xFF00) || (c >= 0x10800 && c < 0x11000) ||
+           (c >= 0x1E800 && c < 0x1F000);
+}
+
+// Whether the Punycode of decoded, after "xn--", is label (whose letters
+// are in lower case, or ASCII code points of a label in lower case): the A-label
+// round trip of RFC 5891 section 5.3.
+bool encodes_back(std::span<const uint32_t> decoded, std::span<const char32_t> label);
+bool encodes_back(std::span<const uint32_t> decoded, std::span<const char> label);
+
+// The contextual rules of RFC 5892 appendix A, one per CONTEXTJ and
+// CONTEXTO code point: rule_a1 (ZWNJ) to rule_a9 (extended Arabic-Indic
+// digits); none for a code point that has none.
+enum class rule : uint8_t {
+    none,
+    rule_a1,
+    rule_a2,
+    rule_a3,
+    rule_a4,
+    rule_a5,
+    rule_a6,
+    rule_a7,
+    rule_a8,
+    rule_a9
+};
+rule rule_of(char32_t c);
+
+// Whether the code point at label[at], CONTEXTJ or CONTEXTO, meets its rule
+// in label; false for one without a rule.
+bool meets_rule(std::span<const char32_t> label, std::size_t at);
+
+// ---- The checks and the protocols --------------------------------------------
+
+// The checks of a U-label in the order of RFC 5891 section 4.2 (5.4 for
+// lookup): in NFC (IDNA_ERR_NOT_NFC), no DISALLOWED or UNASSIGNED code point
+// (IDNA_ERR_IDNA2008_DISALLOWED, IDNA_ERR_UNASSIGNED, the first one's), the
+// hyphens (IDNA_ERR_HYPHENS), no leading combining mark
+// (IDNA_ERR_LEADING_MARK), and each CONTEXTJ and CONTEXTO code point in its
+// context (IDNA_ERR_JOINERS, IDNA_ERR_CONTEXTO). from_uts46: the label
+// comes from UTS #46's processing, which leaves it in NFC and without a
+// leading mark, so that these two are not checked again.
+int32_t check_u_label(std::span<const char32_t> label, bool from_uts46);
+
+// Lookup of a name that UTS #46 processed (its Unicode form, every label
+// without a fault): each label with a code point beyond ASCII is checked as
+// a U-label, an ASCII label left in ACE form (IgnoreInvalidPunycode) is
+// IDNA_ERR_INVALID_ACE, the other ASCII labels are no IDNA labels and stay
+// as UTS #46 checked them; in a bidi domain name every label keeps the bidi
+// rules. What UTS #46 has checked with the settings it ran with (CheckBidi:
+// RFC 5893 itself) is not checked again. Returns the first label's fault.
+int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings);
+
+// Whether every code point of text is PVALID or the full stop.
+inline bool all_pvalid(std::span<const char32_t> text) {
+    uint64_t all = 1;
+    for (const char32_t c : text) {
+        if (c >= 0x10000) {
+            if (!unicode::is_pvalid_or_full_stop(c)) {
+                return false;
+            }
+            continue;
+        }
+        all &= unicode::tables::pvalid_bits[c >> 6] >> (c & 63);
+    }
+    return (all & 1) != 0;
+}
+
+// The same, with a first look for most names: where every code point is
+// PVALID no label needs a rule of appendix A, and after UTS #46 with
+// CheckHyphens and CheckBidi (RFC 5891's hyphen rules and RFC 5893), with
+// every "xn--" label decoded, nothing is left to check (UTS #46 has given
+// the labels in NFC and without a leading mark).
+inline int32_t check_lookup(const uts46::processed &name, const uts46::settings &settings) {
+    if (settings.check_hyphens && settings.check_bidi && !settings.ignore_invalid_punycode &&
+        all_pvalid(name.code_points())) {
+        return IDNA_ERR_OK;
+    }
+    return check_lookup_labels(name, settings);
+}
+
+// Lookup (registration false) or registration of a name as it is, nothing
+// mapped, into result: its Unicode form with each A-label decoded (an ASCII
+// label in lower case for registration), and the first fault of each
+// label. Every label but a final root label must be non-empty; an A-label
+// (any case) must decode to a U-label that encodes back to it; a U-label and
+// its A-label may take 63 bytes; in a bidi domain name every label keeps
+// the bidi rules. Registration takes an ASCII label only as letters, digits
+// and hyphens within the hyphen rules. Returns the first fault, a control
+// character (IDNA_ERR_CONTROL_CHARACTER) before any.
+int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result);
+
+} // namespace idna::idna2008

@@ -91,9 +91,14 @@ IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names, uin
             }
         }
     }
-    const std::size_t head = sizeof(IDNA_display) + sizeof(IDNA_display::entry) * count;
+    // The entries after the object, at their alignment (which the object's
+    // size need not keep: 32-bit Windows aligns 64-bit integers to 8), the
+    // pool after them.
+    constexpr std::size_t entries_at = (sizeof(IDNA_display) + alignof(IDNA_display::entry) - 1) /
+                                       alignof(IDNA_display::entry) * alignof(IDNA_display::entry);
+    const std::size_t head = entries_at + sizeof(IDNA_display::entry) * count;
     if (failure == IDNA_ERR_OK) {
-        static_assert(sizeof(IDNA_display) % alignof(IDNA_display::entry) == 0);
+        static_assert(sizeof(IDNA_display::entry) % alignof(char32_t) == 0);
         display = static_cast<IDNA_display *>(std::malloc(head + sizeof(char32_t) * pool_size));
         failure = display == nullptr ? IDNA_ERR_NO_MEMORY : IDNA_ERR_OK;
     }
@@ -104,7 +109,7 @@ IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names, uin
         return nullptr;
     }
     auto *const bytes = reinterpret_cast<unsigned char *>(display);
-    auto *const entries = reinterpret_cast<IDNA_display::entry *>(bytes + sizeof(IDNA_display));
+    auto *const entries = reinterpret_cast<IDNA_display::entry *>(bytes + entries_at);
     auto *const pool = reinterpret_cast<char32_t *>(bytes + head);
     std::size_t used = 0;
     for (uint32_t i = 0; i < count; ++i) {

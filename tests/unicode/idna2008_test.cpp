@@ -54,8 +54,9 @@ bool read_ucd(Ucd &ucd) {
     ucd.default_ignorable.assign(code_points, false);
     for (const test::ucd::entry &e : entries) {
         if (e.fields.at(0) == "Default_Ignorable_Code_Point") {
-            std::fill(ucd.default_ignorable.begin() + e.first,
-                      ucd.default_ignorable.begin() + e.last + 1, true);
+            for (char32_t c = e.first; c <= e.last; ++c) {
+                ucd.default_ignorable[c] = true;
+            }
         }
     }
     entries.clear();

@@ -124,7 +124,7 @@ inline bool all_pvalid(std::span<const char32_t> text) {
             }
             continue;
         }
-        all &= unicode::tables::pvalid_bits[c >> 6] >> (c & 63);
+        all &= unicode::tables::pvalid_words[unicode::tables::pvalid_index[c >> 6]] >> (c & 63);
     }
     return (all & 1) != 0;
 }

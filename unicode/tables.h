@@ -45,7 +45,8 @@ namespace idna::unicode::tables {
 inline constexpr unsigned idna_status_bits = 3;
 inline constexpr unsigned idna_mapping_length_bits = 5;
 inline constexpr unsigned idna_simple_bits = 1;
-inline constexpr unsigned idna_mapping_offset_bits = 23;
+inline constexpr unsigned idna_mapping_offset_bits = 20;
+inline constexpr unsigned idna_idna2008_bits = 3;
 inline constexpr unsigned norm_decomposition_offset_bits = 14;
 inline constexpr unsigned norm_decomposition_length_bits = 3;
 inline constexpr unsigned norm_compositions_offset_bits = 10;
@@ -107,10 +108,10 @@ extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[169];
 extern const uint8_t plain_index[1024];
 extern const uint64_t plain_words[178];
-// Bit c % 64 of pvalid_bits[c / 64]: whether c, of the BMP, is PVALID by
-// RFC 5892 or the full stop U+002E between labels (a word per block: one
-// load a code point on IDNA2008's hot path, over a whole name).
-extern const uint64_t pvalid_bits[1024];
+// Of pvalid_words: PVALID by RFC 5892, or the full stop U+002E between
+// labels.
+extern const uint8_t pvalid_index[1024];
+extern const uint64_t pvalid_words[146];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[6715];
 // The compositions of each first code point, by second (fields composition_*).
@@ -124,8 +125,8 @@ extern const char32_t decimal_zeros[77];
 extern const char32_t confusable_pool[4549];
 
 extern const uint8_t idna_entry_top[4353];
-extern const uint16_t idna_entry_middle[4992];
-extern const uint32_t idna_entry_leaf[8792];
+extern const uint16_t idna_entry_middle[10368];
+extern const uint32_t idna_entry_leaf[7072];
 extern const uint8_t property_index_top[1089];
 extern const uint16_t property_index_middle[2944];
 extern const uint8_t property_index_leaf[7392];
@@ -138,12 +139,9 @@ extern const uint16_t character_class_leaf[12480];
 extern const uint8_t confusable_top[8705];
 extern const uint16_t confusable_middle[7872];
 extern const uint32_t confusable_leaf[8700];
-extern const uint8_t idna2008_property_top[4353];
-extern const uint8_t idna2008_property_middle[9664];
-extern const uint8_t idna2008_property_leaf[400];
 
-// The IDNA entry of c: its status, and its mapping's length and offset in the
-// pool (fields idna_*_bits).
+// The IDNA entry of c: its status, its mapping's length and offset in the
+// pool, and RFC 5892's derived property (fields idna_*_bits).
 inline uint32_t idna_entry(char32_t c) {
     if (c < 0x80) {
         return idna_entry_leaf[c];
@@ -151,8 +149,8 @@ inline uint32_t idna_entry(char32_t c) {
     c = c < 0x110000 ? c : 0x110000;
     const unsigned middle = idna_entry_top[c >> 8];
     const unsigned leaf =
-        idna_entry_middle[(middle << 5) | ((c >> 3) & 31)];
-    return idna_entry_leaf[(leaf << 3) | (c & 7)];
+        idna_entry_middle[(middle << 6) | ((c >> 2) & 63)];
+    return idna_entry_leaf[(leaf << 2) | (c & 3)];
 }
 
 // The index of c's record in property_records.
@@ -205,18 +203,6 @@ inline uint32_t confusable(char32_t c) {
     const unsigned leaf =
         confusable_middle[(middle << 5) | ((c >> 2) & 31)];
     return confusable_leaf[(leaf << 2) | (c & 3)];
-}
-
-// RFC 5892's derived property of c (an idna2008_property).
-inline uint8_t idna2008_property(char32_t c) {
-    if (c < 0x80) {
-        return idna2008_property_leaf[c];
-    }
-    c = c < 0x110000 ? c : 0x110000;
-    const unsigned middle = idna2008_property_top[c >> 8];
-    const unsigned leaf =
-        idna2008_property_middle[(middle << 6) | ((c >> 2) & 63)];
-    return idna2008_property_leaf[(leaf << 2) | (c & 3)];
 }
 
 } // namespace idna::unicode::tables

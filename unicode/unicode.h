@@ -26,8 +26,9 @@ inline idna_entry idna_lookup(char32_t c) {
     const auto status = static_cast<idna_status>(entry & ((1u << tables::idna_status_bits) - 1));
     const std::size_t length =
         entry >> length_shift & ((1u << tables::idna_mapping_length_bits) - 1);
-    return {
-        status, {tables::pool + (entry >> offset_shift), length}, (entry >> simple_shift & 1) != 0};
+    const std::size_t offset =
+        entry >> offset_shift & ((1u << tables::idna_mapping_offset_bits) - 1);
+    return {status, {tables::pool + offset, length}, (entry >> simple_shift & 1) != 0};
 }
 
 // Valid and simple (idna_entry::simple, with the status valid): from a bit
@@ -74,14 +75,16 @@ inline joining_type joining(char32_t c) {
 // RFC 5892's derived property (idna/Idna2008.txt); UNASSIGNED beyond
 // U+10FFFF, as the file's @missing line has it.
 inline idna2008_property idna2008(char32_t c) {
-    return static_cast<idna2008_property>(tables::idna2008_property(c));
+    constexpr unsigned shift = tables::idna_status_bits + tables::idna_mapping_length_bits +
+                               tables::idna_simple_bits + tables::idna_mapping_offset_bits;
+    return static_cast<idna2008_property>(tables::idna_entry(c) >> shift);
 }
 
 // PVALID by RFC 5892, or the full stop U+002E that separates labels: from a
 // bit table in the BMP, from the property beyond it.
 inline bool is_pvalid_or_full_stop(char32_t c) {
     if (c < 0x10000) {
-        return (tables::pvalid_bits[c >> 6] >> (c & 63) & 1) != 0;
+        return (tables::pvalid_words[tables::pvalid_index[c >> 6]] >> (c & 63) & 1) != 0;
     }
     return idna2008(c) == idna2008_property::pvalid;
 }

@@ -118,7 +118,8 @@ NORM_FIELDS = [("decomposition_offset", 14), ("decomposition_length", 3),
                ("compositions_offset", 10), ("compositions_count", 5)]
 # An IDNA entry: the status, the mapping's length, whether the code point is
 # simple (below) and the mapping's offset in the pool.
-IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("simple", 1), ("mapping_offset", 23)]
+IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("simple", 1), ("mapping_offset", 20),
+               ("idna2008", 3)]
 # A composition: the composite and the index of its second code point.
 COMPOSITION_FIELDS = [("composite", 21), ("second", 11)]
 
@@ -697,14 +698,20 @@ def generate(data_directory, public_suffix_list):
               for c in range(SIZE)]
     status_numbers = list(IDNA_STATUSES)
     idna_entries = {}
-    for s, m, f in set(zip(status, mapping, simple)):
-        idna_entries[s, m, f] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), int(f),
-                                                   pool.offset(m)))
-    idna = [idna_entries[s, m, f] for s, m, f in zip(status, mapping, simple)]
-    # The valid simple and the plain code points of the BMP, a bit per code
-    # point: a word of 64 bits per block, each distinct word once.
+    for s, m, f, p in set(zip(status, mapping, simple, idna2008)):
+        idna_entries[s, m, f, p] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), int(f),
+                                                      pool.offset(m), p))
+    idna = [idna_entries[key] for key in zip(status, mapping, simple, idna2008)]
+    # The valid simple and the plain code points of the BMP, and those PVALID
+    # by RFC 5892 (with the full stop between labels), a bit per code point:
+    # a word of 64 bits per block, each distinct word once.
+    pvalid = IDNA2008_PROPERTIES.index("PVALID")
+
+    def pvalid_or_full_stop(c):
+        return idna2008[c] == pvalid or c == ord(".")
     bits = {}
-    for name, valid in (("simple", simple_valid), ("plain", plain_valid)):
+    for name, valid in (("simple", simple_valid), ("plain", plain_valid),
+                        ("pvalid", pvalid_or_full_stop)):
         words = Records()
         index = [words(sum(1 << i for i in range(64) if valid(block + i)))
                  for block in range(0, 0x10000, 64)]
@@ -747,8 +754,8 @@ def generate(data_directory, public_suffix_list):
 
     tables = [
         Table("idna_entry", idna, "uint32_t",
-              "// The IDNA entry of c: its status, and its mapping's length and offset in the\n"
-              "// pool (fields idna_*_bits)."),
+              "// The IDNA entry of c: its status, its mapping's length and offset in the\n"
+              "// pool, and RFC 5892's derived property (fields idna_*_bits)."),
         Table("property_index", property_index, "uint8_t",
               "// The index of c's record in property_records."),
         Table("normalization", norm, "uint32_t",
@@ -761,14 +768,8 @@ def generate(data_directory, public_suffix_list):
         Table("confusable", confusable, "uint32_t",
               "// The prototype of c in confusables.txt, in NFD: its offset in\n"
               "// confusable_pool and its length (fields confusable_*_bits); 0 for none."),
-        Table("idna2008_property", idna2008, "uint8_t",
-              "// RFC 5892's derived property of c (an idna2008_property)."),
     ]
 
-    pvalid = IDNA2008_PROPERTIES.index("PVALID")
-    pvalid_bits = [sum(1 << i for i in range(64)
-                       if idna2008[block + i] == pvalid or block + i == ord("."))
-                   for block in range(0, 0x10000, 64)]
 
     files = {}
     files["scripts.h"] = scripts_header(source, script_names)
@@ -778,8 +779,7 @@ def generate(data_directory, public_suffix_list):
                                       len(composition_list), len(seconds),
                                       len(script_records.values()), len(script_pool.values),
                                       len(zeros), len(confusable_pool.values))
-    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pvalid_bits,
-                                        pool.values,
+    files["tables.cpp"] = tables_source(source, tables, property_records, bits, pool.values,
                                         composition_list, seconds, script_names,
                                         script_records.values(), script_pool.values, zeros,
                                         confusable_pool.values)
@@ -862,10 +862,10 @@ extern const uint8_t simple_index[1024];
 extern const uint64_t simple_words[{len(bits["simple"][1])}];
 extern const uint8_t plain_index[1024];
 extern const uint64_t plain_words[{len(bits["plain"][1])}];
-// Bit c % 64 of pvalid_bits[c / 64]: whether c, of the BMP, is PVALID by
-// RFC 5892 or the full stop U+002E between labels (a word per block: one
-// load a code point on IDNA2008's hot path, over a whole name).
-extern const uint64_t pvalid_bits[1024];
+// Of pvalid_words: PVALID by RFC 5892, or the full stop U+002E between
+// labels.
+extern const uint8_t pvalid_index[1024];
+extern const uint64_t pvalid_words[{len(bits["pvalid"][1])}];
 // The IDNA mappings and the full canonical decompositions.
 extern const char32_t pool[{pool}];
 // The compositions of each first code point, by second (fields composition_*).
@@ -946,7 +946,7 @@ def flags(value):
     return " | ".join(names) or "0"
 
 
-def tables_source(source, tables, properties, bits, pvalid_bits, pool, composition_list, seconds,
+def tables_source(source, tables, properties, bits, pool, composition_list, seconds,
                   script_names, script_records, script_pool, zeros, confusable_pool):
     status_checks = "".join(
         f"static_assert(static_cast<unsigned>(idna_status::{name}) == {number});\n"
@@ -976,7 +976,7 @@ namespace idna::unicode::tables {{
 
 {status_checks}
 {property_lines}
-{bit_tables}{array("const uint64_t pvalid_bits[1024]", pvalid_bits, hexadecimal)}
+{bit_tables}
 {array(f"const char32_t pool[{len(pool)}]", pool, hexadecimal)}
 {array(f"const uint32_t compositions[{len(composition_list)}]", composition_list, hexadecimal)}
 {array(f"const char32_t composition_seconds[{len(seconds)}]", seconds, hexadecimal)}

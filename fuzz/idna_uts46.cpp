@@ -194,9 +194,7 @@ void check_safe_display(uint32_t code_page, uint32_t options, const std::string 
 // whose skeletons serve every code page: they are of code points).
 IDNA_display *protected_names() {
     static IDNA_display *names = [] {
-        const char *const list[] = {"google.com", "paypal", "apple",
-                                    "b\xC3\xBC"
-                                    "cher.de",
+        const char *const list[] = {"google.com", "paypal", "apple", "b\u00fccher.de",
                                     "xn--e1afmkfd"};
         int32_t error = IDNA_ERR_OK;
         IDNA_display *const built = IDNA_display_new(65001, list, 5, &error);

@@ -77,7 +77,13 @@ TEST(LineWriter, LinesMadeAheadAsLinesPutOneByOne) {
                 EXPECT_EQ(ahead.failures, one_by_one.failures);
                 EXPECT_EQ(made->any_failed(), one->any_failed());
                 if (writes_allowed == 1 << 30) {
+                    EXPECT_TRUE(put_all);
+                    EXPECT_EQ(ahead.written, lines);
                     EXPECT_EQ(ahead.failures.size(), failures.size());
+                    if (terminal) {
+                        // Each failed line is out before its failure is reported.
+                        EXPECT_GE(ahead.writes.size(), failures.size());
+                    }
                 }
             }
         }

@@ -43,26 +43,28 @@ std::u32string field_text(const std::string &field) {
         return {};
     }
     std::u32string out;
+    std::size_t run = 0; // where the UTF-8 before the next escape starts
+    const auto take_run = [&](std::size_t end) {
+        for (const uint32_t c : test::code_points_of(text.substr(run, end - run))) {
+            out.push_back(c);
+        }
+    };
     for (std::size_t i = 0; i < text.size();) {
         if (text.compare(i, 2, "\\u") == 0) {
+            take_run(i);
             out.push_back(static_cast<char32_t>(std::stoul(text.substr(i + 2, 4), nullptr, 16)));
-            i += 6;
+            run = i += 6;
         } else if (text.compare(i, 3, "\\x{") == 0) {
+            take_run(i);
             const std::size_t close = text.find('}', i);
             out.push_back(
                 static_cast<char32_t>(std::stoul(text.substr(i + 3, close - i - 3), nullptr, 16)));
-            i = close + 1;
+            run = i = close + 1;
         } else {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t c = size == 1 ? lead : lead & (0x3Fu >> (size - 1));
-            for (std::size_t k = 1; k < size; ++k) {
-                c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-            }
-            out.push_back(c);
-            i += size;
+            ++i;
         }
     }
+    take_run(text.size());
     return out;
 }
 

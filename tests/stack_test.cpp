@@ -43,14 +43,15 @@
 
 namespace {
 
-// The thread's stack. The sanitizers' frames are several times the
-// plain ones (AddressSanitizer puts a red zone around every local array,
-// and their run-times take stack of their own in every call they
-// intercept), so under them the stack is larger: there the test checks
-// the results and that no call recurses without end, the plain builds
-// check the bound.
+// The thread's stack. Under the sanitizers it is larger: AddressSanitizer
+// puts a red zone around every local array, and ThreadSanitizer's
+// run-time takes several hundred KB of the thread's stack before the
+// first conversion (the deepest point was 800 KB into it, for the
+// legacy calls that take 12 KB without it). There the test checks the
+// results and that no call recurses without end; the plain builds check
+// the bound.
 #if defined(IDNA_TEST_SANITIZED)
-constexpr std::size_t stack_size = 1024 * 1024;
+constexpr std::size_t stack_size = 4 * 1024 * 1024;
 #else
 constexpr std::size_t stack_size = 64 * 1024;
 #endif

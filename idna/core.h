@@ -149,6 +149,11 @@ template <std::size_t Size, std::size_t Piece> class output {
         return target_ == own_ || capacity_ - written_ >= Piece ? target_ + written_ : nullptr;
     }
 
+    // Where a label goes apart when room() is null: the own buffer, which
+    // is then not the target (in place room() is never null), so that no
+    // frame needs a piece of its own.
+    char *apart() { return own_; }
+
     // Adds the label of length bytes written at room() + prefix.size():
     // false when prefix, text and the dot do not fit in the room left.
     bool commit(std::string_view prefix, std::size_t length) {
@@ -357,10 +362,10 @@ template <typename Observer>
         const label &label = list.labels[i];
         bool fits = false;
         if (label.high) {
-            char apart[ace_prefix.size() + punycode_capacity + 1];
             char *const room = result.room();
             const std::span<char, punycode_capacity + 1> text(
-                (room != nullptr ? room : apart) + ace_prefix.size(), punycode_capacity + 1);
+                (room != nullptr ? room : result.apart()) + ace_prefix.size(),
+                punycode_capacity + 1);
             uint32_t text_length = 0;
             if (const int32_t error =
                     encode_label(code_page, label.text(), text, text_length, observer)) {
@@ -480,9 +485,8 @@ template <bool Exact, typename Observer>
             // Not substr: its range check would need the C++ runtime.
             const std::string_view punycode(list.labels[i].data + ace_prefix.size(),
                                             list.labels[i].size - ace_prefix.size());
-            char apart[max_label_size + 1];
             char *const room = result.room();
-            const std::span<char, max_label_size + 1> text(room != nullptr ? room : apart,
+            const std::span<char, max_label_size + 1> text(room != nullptr ? room : result.apart(),
                                                            max_label_size + 1);
             std::size_t text_length = 0;
             if (const int32_t error =

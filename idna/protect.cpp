@@ -2,7 +2,8 @@
 // The names a caller protects from look-alikes (IDNA_display_new): each
 // name taken from the code page and processed as UTS #46 does, its labels
 // kept with their skeletons in one block of the C library's heap, which
-// IDNA_display_free gives back.
+// IDNA_display_free gives back. The working storage of the processing
+// (some 24 KB) lies in that block too while it is made, not on the stack.
 #include "display.h"
 #include "internal.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 
 namespace {
@@ -19,15 +21,24 @@ namespace {
 using text = std::span<const char32_t>;
 using idna::uts46::processed;
 
-// The labels of a name, processed with no check but UTS #46's validity;
-// the empty label that a final dot leaves is dropped, any other is refused.
-int32_t take(const platform::codepage &code_page, const char *name, processed &result,
+// The working storage of one name: its code points as taken, and the
+// name processed.
+struct scratch {
+    uint32_t taken[idna::uts46::max_input];
+    processed name;
+};
+
+// The labels of a name, processed with no check but UTS #46's validity
+// into work.name; the empty label that a final dot leaves is dropped, any
+// other is refused.
+int32_t take(const platform::codepage &code_page, const char *name, scratch &work,
              std::size_t &labels) {
     const std::size_t size = std::strlen(name);
     if (size > idna::uts46::max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
-    uint32_t taken[idna::uts46::max_input];
+    uint32_t *const taken = work.taken;
+    processed &result = work.name;
     std::size_t used = 0;
     const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
     if (used < size) {
@@ -76,16 +87,24 @@ std::size_t skeleton_size(text label) {
 IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names, uint32_t count,
                                int32_t *error) {
     int32_t failure = IDNA_ERR_OK;
-    IDNA_display *display = nullptr;
     platform::codepage converter;
-    processed name;
     std::size_t labels = 0;
+    // The block holds the working storage alone while the names are
+    // measured, then the object with its entries and pool and the working
+    // storage after them while they are written, and then the object
+    // alone.
+    void *block = nullptr;
     // First the room that the names take, then the names.
     std::size_t pool_size = 0;
     if ((failure = idna::detail::reentrant_codepage(code_page, converter)) == IDNA_ERR_OK) {
+        block = std::malloc(sizeof(scratch));
+        failure = block == nullptr ? IDNA_ERR_NO_MEMORY : IDNA_ERR_OK;
+    }
+    if (failure == IDNA_ERR_OK) {
+        scratch &work = *new (block) scratch;
         for (uint32_t i = 0; i < count && failure == IDNA_ERR_OK; ++i) {
-            if ((failure = take(converter, names[i], name, labels)) == IDNA_ERR_OK) {
-                for_labels(name, [&](text label) {
+            if ((failure = take(converter, names[i], work, labels)) == IDNA_ERR_OK) {
+                for_labels(work.name, [&](text label) {
                     pool_size += 2 + label.size() + skeleton_size(label);
                 });
             }
@@ -93,33 +112,39 @@ IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names, uin
     }
     // The entries after the object, at their alignment (which the object's
     // size need not keep: 32-bit Windows aligns 64-bit integers to 8), the
-    // pool after them.
+    // pool after them, and the working storage after the pool.
     constexpr std::size_t entries_at = (sizeof(IDNA_display) + alignof(IDNA_display::entry) - 1) /
                                        alignof(IDNA_display::entry) * alignof(IDNA_display::entry);
     const std::size_t head = entries_at + sizeof(IDNA_display::entry) * count;
+    static_assert(sizeof(IDNA_display::entry) % alignof(char32_t) == 0);
+    const std::size_t size = head + sizeof(char32_t) * pool_size;
+    const std::size_t scratch_at =
+        (size + alignof(scratch) - 1) / alignof(scratch) * alignof(scratch);
     if (failure == IDNA_ERR_OK) {
-        static_assert(sizeof(IDNA_display::entry) % alignof(char32_t) == 0);
-        display = static_cast<IDNA_display *>(std::malloc(head + sizeof(char32_t) * pool_size));
-        failure = display == nullptr ? IDNA_ERR_NO_MEMORY : IDNA_ERR_OK;
+        void *const grown = std::realloc(block, scratch_at + sizeof(scratch));
+        failure = grown == nullptr ? IDNA_ERR_NO_MEMORY : IDNA_ERR_OK;
+        block = grown != nullptr ? grown : block;
     }
     if (failure != IDNA_ERR_OK) {
+        std::free(block);
         if (error != nullptr) {
             *error = failure;
         }
         return nullptr;
     }
-    auto *const bytes = reinterpret_cast<unsigned char *>(display);
-    auto *const entries = reinterpret_cast<IDNA_display::entry *>(bytes + entries_at);
-    auto *const pool = reinterpret_cast<char32_t *>(bytes + head);
+    auto *bytes = static_cast<unsigned char *>(block);
+    scratch &work = *new (bytes + scratch_at) scratch;
+    auto *entries = reinterpret_cast<IDNA_display::entry *>(bytes + entries_at);
+    auto *pool = reinterpret_cast<char32_t *>(bytes + head);
     std::size_t used = 0;
     for (uint32_t i = 0; i < count; ++i) {
         // Taken once already: it succeeds as it did.
-        take(converter, names[i], name, labels);
+        take(converter, names[i], work, labels);
         IDNA_display::entry &entry = entries[i];
         entry.offset = static_cast<uint32_t>(used);
         entry.labels = static_cast<uint32_t>(labels);
         bool first = true;
-        for_labels(name, [&](text label) {
+        for_labels(work.name, [&](text label) {
             if (first) {
                 entry.first_hash = idna::display::skeleton_hash(label);
                 first = false;
@@ -133,13 +158,25 @@ IDNA_display *IDNA_display_new(uint32_t code_page, const char *const *names, uin
             *skeleton_length = static_cast<char32_t>(used - start);
         });
     }
-    std::sort(entries, entries + count,
-              [](const IDNA_display::entry &a, const IDNA_display::entry &b) {
-                  return a.first_hash < b.first_hash;
-              });
-    display->entries = entries;
+    // By their first labels' hashes, for the lookups' binary search; a heap
+    // sort, which needs no recursion (std::sort's), so that the bound of
+    // the stack holds for any count. The order of equal hashes does not
+    // matter: the lookups try each.
+    const auto by_hash = [](const IDNA_display::entry &a, const IDNA_display::entry &b) {
+        return a.first_hash < b.first_hash;
+    };
+    std::make_heap(entries, entries + count, by_hash);
+    std::sort_heap(entries, entries + count, by_hash);
+    // The working storage given back; a block that cannot shrink stays as
+    // it is.
+    if (void *const shrunk = std::realloc(block, size); shrunk != nullptr) {
+        block = shrunk;
+    }
+    auto *const display = static_cast<IDNA_display *>(block);
+    bytes = static_cast<unsigned char *>(block);
+    display->entries = reinterpret_cast<IDNA_display::entry *>(bytes + entries_at);
     display->count = count;
-    display->pool = pool;
+    display->pool = reinterpret_cast<char32_t *>(bytes + head);
     if (error != nullptr) {
         *error = IDNA_ERR_OK;
     }

@@ -206,7 +206,16 @@ void build_byte_tables(codepage_state &state, iconv_t to_utf16, iconv_t from_utf
                 uint32_t{units[0]} << 8 | static_cast<unsigned char>(out[0]);
         }
     }
-    std::sort(state.reverse, state.reverse + state.reverse_count);
+    // Sorted by insertion: at most 256 entries, once per code page, and no
+    // recursion (std::sort's), which scripts/check-stack could not bound.
+    for (std::size_t i = 1; i < state.reverse_count; ++i) {
+        const uint32_t entry = state.reverse[i];
+        std::size_t place = i;
+        for (; place > 0 && state.reverse[place - 1] > entry; --place) {
+            state.reverse[place] = state.reverse[place - 1];
+        }
+        state.reverse[place] = entry;
+    }
     const auto end = std::unique(state.reverse, state.reverse + state.reverse_count);
     state.reverse_count = static_cast<std::size_t>(end - state.reverse);
 }

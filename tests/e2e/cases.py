@@ -285,7 +285,7 @@ CASES = [
     Case("demo", ["-d", "192.0.2.13"], 1252,
          resolving("192.0.2.13") + 'raw ACE: "xn--xy-lca.example"\n'
          "@: control character u+009B in a decoded label\n"
-         "IDNA error: Decoded label holds a control character\n", -1),
+         "IDNA error: Label holds a control character\n", -1),
     # a name too long for the 100-byte buffer is refused, never shown cut
     Case("demo", ["192.0.2.7"], 1252, resolving("192.0.2.7") + "\n", -1,
          "demo: the name of the address is longer than 99 bytes\n"),
@@ -448,8 +448,8 @@ CASES += [
          stdin=b"a\xc0\x80b.de\nxn--bcher-kva.\xed\xa0\x80\nok\n"),
     # no label on the way to ACE holds a control character, a CR included
     idna(["--exact"], 1252, "\n\nok\n", 1,
-         failed((1, "Decoded label holds a control character"),
-                (2, "Decoded label holds a control character")),
+         failed((1, "Label holds a control character"),
+                (2, "Label holds a control character")),
          stdin="\x01ü\nok\r\r\nok"),
     # a label that passes unchanged from ACE may end in a CR, which would
     # end the output line: it is not written

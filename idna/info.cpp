@@ -268,28 +268,24 @@ std::size_t idna2008_label(const idna::uts46::processed &name, int32_t error,
 
 // The rule of a label's fault and the index of its code point in the
 // processed label (none for none).
-std::size_t rule_in_label(int32_t error, std::span<const char32_t> label,
-                          std::span<const uint32_t> input, fault &found, bool mapped,
+std::size_t rule_in_label(int32_t error, std::span<const char32_t> label, fault &found,
                           const idna::uts46::settings &settings, way direction) {
     static const char *const bidi_codes[] = {"", "B1", "B2", "B3", "B4", "B5", "B6"};
     std::size_t index = none;
     switch (error) {
     case IDNA_ERR_DISALLOWED:
-        // The input's character that is disallowed, or that the STD3 rules
-        // refuse (as itself or by its mapping).
+        // The first code point of the mapped, normalised label that the
+        // STD3 rules refuse or whose status is not valid; its input is the
+        // character that maps to it.
         found.status = "V7";
-        for (std::size_t i = found.label_start; i < found.label_start + found.label_size; ++i) {
-            const uint32_t c = input[i];
-            bool std3 = false;
-            map_one(c, mapped, settings,
-                    [&](char32_t m) { std3 = std3 || (m < 0x80 && !is_ldh(m)); });
-            const bool disallowed =
-                c >= 0x80 && idna::unicode::idna_lookup(c).status == idna_status::disallowed;
-            if (disallowed || (std3 && settings.std3_rules)) {
-                found.status = disallowed ? "V7" : "U1";
-                found.code_point = c;
-                found.at = i;
-                break;
+        for (std::size_t i = 0; i < label.size(); ++i) {
+            const char32_t c = label[i];
+            const idna_status status = idna::unicode::idna_lookup(c).status;
+            if (c < 0x80 ? settings.std3_rules && !is_ldh(c)
+                         : status != idna_status::valid &&
+                               !(status == idna_status::deviation && !settings.transitional)) {
+                found.status = c < 0x80 ? "U1" : "V7";
+                return i;
             }
         }
         return none;
@@ -464,7 +460,7 @@ void find_fault(const platform::codepage &code_page, std::span<const uint32_t> i
     label_span(input, mapped, settings, label, found);
     const std::span<const char32_t> text = processed_label(processed, label);
     if (error != IDNA_ERR_SYSTEM) {
-        index = rule_in_label(error, text, input, found, mapped, settings, direction);
+        index = rule_in_label(error, text, found, settings, direction);
     }
     if (index != none && index < text.size()) {
         found.at = input_index(input, found, mapped, settings, text, index);

@@ -184,9 +184,21 @@ std::string describe(const fault_case &c) {
            c.name + "\"";
 }
 
+// Whether the system has the code page (Wine 8 lists no 65001).
+bool installed(uint32_t code_page) {
+    char out[8];
+    uint32_t length = 0;
+    return IDNA_convert_to_ACE_r(code_page, "", out, sizeof out, &length) != IDNA_ERR_BAD_CODEPAGE;
+}
+
 TEST(Info, EachFaultWhereAndWhy) {
+    std::size_t run = 0;
     for (const fault_case &c : cases) {
         SCOPED_TRACE(describe(c));
+        if (c.error != IDNA_ERR_BAD_CODEPAGE && !installed(c.code_page)) {
+            continue;
+        }
+        ++run;
         // The capacity of 12 bytes leaves no room for "xn--bcher-kva.de".
         const uint32_t capacity = c.error == IDNA_ERR_NO_ROOM ? 12 : 1024;
         std::vector<char> out(1024, 'x');
@@ -213,6 +225,8 @@ TEST(Info, EachFaultWhereAndWhy) {
         EXPECT_STREQ(info.status, c.status);
         EXPECT_EQ(info.reason, c.reason);
     }
+    // The rows in 1252 and 932 run everywhere.
+    EXPECT_GE(run, 16u);
 }
 
 TEST(Info, SuccessSaysSo) {
@@ -223,10 +237,15 @@ TEST(Info, SuccessSaysSo) {
             info.size = sizeof info;
             char out[64];
             uint32_t length = 0;
-            ASSERT_EQ(call(way, 65001, options, way == to ? "b\u00fccher.de" : "xn--bcher-kva.de",
+            ASSERT_EQ(call(way, 1252, options,
+                           way == to ? "b\xfc"
+                                       "cher.de"
+                                     : "xn--bcher-kva.de",
                            out, sizeof out, &length, &info),
                       IDNA_ERR_OK);
-            EXPECT_STREQ(out, way == to ? "xn--bcher-kva.de" : "b\u00fccher.de");
+            EXPECT_STREQ(out, way == to ? "xn--bcher-kva.de"
+                                        : "b\xfc"
+                                          "cher.de");
             EXPECT_EQ(info.error, IDNA_ERR_OK);
             EXPECT_EQ(info.label, none);
             EXPECT_EQ(info.label_offset, 0u);
@@ -242,7 +261,7 @@ TEST(Info, SuccessSaysSo) {
 // The library writes the members that lie wholly within size, and no byte
 // more; a size below the first members is refused before any conversion.
 TEST(Info, WritesOnlyWithinSize) {
-    const char *const name = "7.\u0645\u0635\u0631";
+    const char *const name = "7.\xe3\xd5\xd1"; // in 1256, Arabic
     for (uint32_t size = 0; size <= sizeof(IDNA_info) + 4; ++size) {
         SCOPED_TRACE(size);
         unsigned char storage[sizeof(IDNA_info) + 8];
@@ -250,9 +269,8 @@ TEST(Info, WritesOnlyWithinSize) {
         std::memcpy(storage, &size, sizeof size);
         char out[64] = "untouched";
         uint32_t length = 77;
-        const int32_t error =
-            IDNA_convert_to_ACE_info(65001, standard, name, out, sizeof out, &length,
-                                     reinterpret_cast<IDNA_info *>(storage));
+        const int32_t error = IDNA_convert_to_ACE_info(
+            1256, standard, name, out, sizeof out, &length, reinterpret_cast<IDNA_info *>(storage));
         uint32_t kept = 0;
         if (size < IDNA_INFO_MIN_SIZE) {
             EXPECT_EQ(error, IDNA_ERR_BAD_OPTIONS);
@@ -284,14 +302,15 @@ TEST(Info, WritesOnlyWithinSize) {
 TEST(Info, NullInfoIsTheExCall) {
     char out[64];
     uint32_t length = 0;
-    EXPECT_EQ(IDNA_convert_to_ACE_info(65001, standard, "7.\u0645\u0635\u0631", out, sizeof out,
-                                       &length, nullptr),
+    EXPECT_EQ(IDNA_convert_to_ACE_info(1256, standard, "7.\xe3\xd5\xd1", out, sizeof out, &length,
+                                       nullptr),
               IDNA_ERR_BIDI);
-    EXPECT_EQ(IDNA_convert_from_ACE_info(65001, standard, "XN--BCHER-KVA.de", out, sizeof out,
+    EXPECT_EQ(IDNA_convert_from_ACE_info(1252, standard, "XN--BCHER-KVA.de", out, sizeof out,
                                          &length, nullptr),
               IDNA_ERR_OK);
-    EXPECT_STREQ(out, "b\u00fccher.de");
-    EXPECT_EQ(length, 10u);
+    EXPECT_STREQ(out, "b\xfc"
+                      "cher.de");
+    EXPECT_EQ(length, 9u);
 }
 
 } // namespace

@@ -170,13 +170,14 @@ int main(void) {
               strcmp(IDNA_err_name(IDNA_ERR_OK), "IDNA_ERR_OK") == 0 &&
               IDNA_err_name(IDNA_ERR_END) == NULL && IDNA_err_name(-1) == NULL,
           "IDNA_err_name");
-    /* Where and why a conversion failed: the label "7" of a bidi name
-     * breaks rule B1; from ACE, Cyrillic that 1252 cannot write. */
+    /* Where and why a conversion failed: the label "7" of a bidi name (in
+     * 1256, Arabic) breaks rule B1; from ACE, Cyrillic that 1252 cannot
+     * write. */
     struct IDNA_info info;
     memset(&info, 0, sizeof info);
     info.size = sizeof info;
-    check(IDNA_convert_to_ACE_info(65001, IDNA_UTS46_DEFAULT, "7.\xD9\x85\xD8\xB5\xD8\xB1", ace,
-                                   sizeof ace, &length, &info) == IDNA_ERR_BIDI &&
+    check(IDNA_convert_to_ACE_info(1256, IDNA_UTS46_DEFAULT, "7.\xE3\xD5\xD1", ace, sizeof ace,
+                                   &length, &info) == IDNA_ERR_BIDI &&
               info.error == IDNA_ERR_BIDI && info.label == 0 && info.label_offset == 0 &&
               info.label_length == 1 && info.code_point == '7' && info.code_point_offset == 0 &&
               strcmp(info.status, "B1") == 0 && info.reason == IDNA_REASON_NONE,

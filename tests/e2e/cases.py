@@ -467,6 +467,15 @@ CASES += [
                     'U+005F at byte 5'),
                 (4, 'label 1 "xn--acom-0w1b": rule V7 (a character that UTS #46 does not '
                     'allow), U+2488'))),
+    # the same in 1256 (Arabic), which both builds have
+    idna(["-e", "-c", "1256"], 1252, "\n\n\n", 1,
+         failed((1, 'label 1 "7": bidi rule B1 (a label of a right-to-left name must start with '
+                    'a letter), U+0037 at byte 1'),
+                (2, 'label 2 "a_b": STD3 rule U1 (a character that the STD3 rules refuse), '
+                    'U+005F at byte 5'),
+                (3, 'label 1 "xn--acom-0w1b": rule V7 (a character that UTS #46 does not '
+                    'allow), U+2488')),
+         stdin=b"7.\xe3\xd5\xd1\nde.a_b\nxn--acom-0w1b\n"),
     idna(["-e", "-f", "a..b", "x.xn--0-sfa.xn--4db"], 65001, "\n\n", 1,
          failed((1, 'label 2 "": DNS rule X4_2 (an empty label)'),
                 (2, 'label 2 "xn--0-sfa": bidi rule B1 (a label of a right-to-left name must '

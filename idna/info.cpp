@@ -428,6 +428,17 @@ void find_fault(const platform::codepage &code_page, std::span<const uint32_t> i
     } else if ((options & IDNA_IDNA2008) != 0) {
         label = idna2008_label(processed, error, settings);
     }
+    if (label == none && error == IDNA_ERR_DISALLOWED) {
+        // The mapping's fault (the STD3 rules, a disallowed character) in a
+        // label whose own fault is another: the first label that holds one.
+        for (std::size_t i = 0; i < processed.labels && label == none; ++i) {
+            fault probe;
+            if (rule_in_label(error, processed_label(processed, i), probe, settings, direction) !=
+                none) {
+                label = i;
+            }
+        }
+    }
     if (label == none && error == IDNA_ERR_EMPTY_LABEL) {
         label = empty_label(processed, direction);
     }

@@ -2,9 +2,9 @@
 // The status codes that IDNA_convert_to_ACE_info and
 // IDNA_convert_from_ACE_info report against Unicode's conformance file,
 // IdnaTestV2.txt: for every line that records an error, the call fails,
-// and the status it names (the first fault it finds) is one of the line's;
-// the label and the code point it reports lie in the name, the code point
-// where its offset says.
+// and the status it names (the first fault it finds) is one of the line's,
+// or where it names none, its reason tells; the label and the code point it
+// reports lie in the name, the code point where its offset says.
 #include "idna.h"
 #include "idna_test_file.h"
 #include "tests/support/conversions_ex.h"
@@ -90,6 +90,9 @@ void check(bool to_ace, const status_line &line, const std::set<std::string> &co
         fault = "succeeded, or info.error is not the code returned";
     } else if (info.status[0] != '\0' && codes.count(info.status) == 0) {
         fault = std::string("status ") + info.status + ", not one of the line's";
+    } else if (info.label == IDNA_INFO_NONE && info.status[0] != '\0' &&
+               std::string(info.status) != "A4_1") {
+        fault = std::string("rule ") + info.status + " without its label";
     } else if (info.label != IDNA_INFO_NONE && info.label_offset + info.label_length > size) {
         fault = "the label lies beyond the name";
     } else if (info.code_point_offset != IDNA_INFO_NONE) {
@@ -102,6 +105,9 @@ void check(bool to_ace, const status_line &line, const std::set<std::string> &co
               info.code_point_offset >= info.label_offset + info.label_length))) {
             fault = "the code point is not where its offset says, in its label";
         }
+    }
+    if (info.status[0] == '\0' && info.reason == IDNA_REASON_NONE && fault.empty()) {
+        fault = "neither a status nor a reason";
     }
     named += info.status[0] != 0 ? 1u : 0u;
     if (!fault.empty() && count++ < 20) {
@@ -128,11 +134,11 @@ TEST(Status, EveryFaultOfTheFileInUtf8) {
         check(true, line, line.to_ascii_n, faults, count, named);
     }
     EXPECT_EQ(count, 0u) << faults.str();
+    // Nearly all with a status of UTS #46; the others with the library's
+    // own reason (a control character, a surrogate that is no UTF-8).
     RecordProperty("faults", static_cast<int>(failing));
     RecordProperty("named", static_cast<int>(named));
-    // Most faults have a status of UTS #46; the others are the library's
-    // own (control characters, bytes the code page cannot read).
-    EXPECT_GT(named, failing * 9 / 10) << named << " of " << failing;
+    EXPECT_GT(named, failing - 20) << named << " of " << failing;
 }
 
 } // namespace

@@ -33,9 +33,17 @@ struct fault {
 enum class way { to_ace, from_ace };
 
 // The fault of a call with IDNA_UTS46 or IDNA_IDNA2008 that failed with
-// error, on the input's code points (all of the name: the code page took
-// it whole).
-void find_fault(const platform::codepage &code_page, std::span<const uint32_t> input,
+// error, on the input's code points: all of the name, or (whole false)
+// those before the bytes that the code page cannot read, which are then
+// the fault (at input.size()).
+void find_fault(const platform::codepage &code_page, std::span<const uint32_t> input, bool whole,
                 uint32_t options, way direction, int32_t error, fault &found);
+
+// The longest ACE label whose Punycode the detail decodes.
+inline constexpr std::size_t max_ace_label = 256;
+
+// The code points of an ACE label's Punycode (after "xn--"), decoded into
+// decoded (max_ace_label of them); false where it does not decode.
+bool decode_ace(std::span<const char32_t> label, uint32_t *decoded, uint32_t &count);
 
 } // namespace idna::info

@@ -44,30 +44,16 @@ struct conformance_line {
 // the source), a blank status that of the column before it (toUnicode: no
 // error).
 std::vector<conformance_line> read_conformance_file(std::string &error) {
-    const std::string path = test::ucd::data_path("idna/IdnaTestV2.txt");
-    std::vector<std::string> lines;
-    if (!test::ucd::read_lines(path, lines)) {
-        error = test::ucd::missing_file(path);
-        return {};
-    }
     std::vector<conformance_line> out;
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        const std::string content = lines[number - 1].substr(0, lines[number - 1].find('#'));
-        if (test::ucd::trim(content).empty()) {
-            continue;
-        }
-        const std::vector<std::string> fields = test::ucd::split(content, ';');
-        if (fields.size() < 7) {
-            error = path + ":" + std::to_string(number) + ": fewer than 7 fields";
-            return {};
-        }
+    for (const test::ucd::idna_test_line &file_line : test::ucd::read_idna_test_file(error)) {
+        const std::vector<std::string> &fields = file_line.fields;
         const auto blank = [&](std::size_t i) { return test::ucd::trim(fields[i]).empty(); };
         const auto has_error = [&](std::size_t i) {
             const std::string status = test::ucd::trim(fields[i]);
             return !status.empty() && status != "[]";
         };
         conformance_line line;
-        line.number = number;
+        line.number = file_line.number;
         line.source = field_text(fields[0]);
         line.to_unicode = {blank(1) ? line.source : field_text(fields[1]), has_error(2)};
         line.to_ascii_n = {blank(3) ? line.to_unicode.result : field_text(fields[3]),
@@ -76,8 +62,8 @@ std::vector<conformance_line> read_conformance_file(std::string &error) {
                            blank(6) ? line.to_ascii_n.error : has_error(6)};
         out.push_back(line);
     }
-    if (out.size() < 5000) {
-        error = path + ": too few lines";
+    if (error.empty() && out.size() < 5000) {
+        error = "IdnaTestV2.txt: too few lines";
     }
     return out;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test::ucd {
 
@@ -65,6 +66,37 @@ inline std::string utf8_of(const std::u32string &text) {
             out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
             out += static_cast<char>(0x80 | (c & 0x3F));
         }
+    }
+    return out;
+}
+
+// The lines of IdnaTestV2.txt that hold a test, each as its number in the
+// file and its fields (seven at least); empty, with the reason in error,
+// where the file cannot be read or a line has fewer fields.
+struct idna_test_line {
+    std::size_t number = 0;
+    std::vector<std::string> fields;
+};
+
+inline std::vector<idna_test_line> read_idna_test_file(std::string &error) {
+    const std::string path = data_path("idna/IdnaTestV2.txt");
+    std::vector<std::string> lines;
+    if (!read_lines(path, lines)) {
+        error = missing_file(path);
+        return {};
+    }
+    std::vector<idna_test_line> out;
+    for (std::size_t number = 1; number <= lines.size(); ++number) {
+        const std::string content = lines[number - 1].substr(0, lines[number - 1].find('#'));
+        if (trim(content).empty()) {
+            continue;
+        }
+        idna_test_line line{number, split(content, ';')};
+        if (line.fields.size() < 7) {
+            error = path + ":" + std::to_string(number) + ": fewer than 7 fields";
+            return {};
+        }
+        out.push_back(line);
     }
     return out;
 }

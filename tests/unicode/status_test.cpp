@@ -41,25 +41,11 @@ std::set<std::string> codes_of(const std::string &field) {
 }
 
 std::vector<status_line> read_status_lines(std::string &error) {
-    const std::string path = test::ucd::data_path("idna/IdnaTestV2.txt");
-    std::vector<std::string> lines;
-    if (!test::ucd::read_lines(path, lines)) {
-        error = test::ucd::missing_file(path);
-        return {};
-    }
     std::vector<status_line> out;
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        const std::string content = lines[number - 1].substr(0, lines[number - 1].find('#'));
-        if (test::ucd::trim(content).empty()) {
-            continue;
-        }
-        const std::vector<std::string> fields = test::ucd::split(content, ';');
-        if (fields.size() < 7) {
-            error = path + ":" + std::to_string(number) + ": fewer than 7 fields";
-            return {};
-        }
+    for (const test::ucd::idna_test_line &file_line : test::ucd::read_idna_test_file(error)) {
+        const std::vector<std::string> &fields = file_line.fields;
         status_line line;
-        line.number = number;
+        line.number = file_line.number;
         line.source = test::ucd::utf8_of(test::ucd::field_text(fields[0]));
         line.to_unicode = codes_of(fields[2]);
         line.to_ascii_n =

@@ -82,8 +82,8 @@ void map_one(char32_t c, bool mapped, const idna::uts46::settings &settings, Emi
 }
 
 // The span of label number index of the input, which its full stops cut
-// (mapped: every character whose mapping holds one; a character such as
-// U+2488, "1.", belongs to the label it ends).
+// (mapped: every character whose mapping holds one; one whose mapping held
+// text before its full stop would belong to the label it ends).
 void label_span(std::span<const uint32_t> input, bool mapped, const idna::uts46::settings &settings,
                 std::size_t index, fault &found) {
     std::size_t label = 0;
@@ -125,7 +125,7 @@ std::size_t label_at(std::span<const uint32_t> input, bool mapped,
     return label;
 }
 
-// Label index of a processed name, or an empty span past its end.
+// Label number index of a processed name, or an empty span past its end.
 std::span<const char32_t> processed_label(const idna::uts46::processed &name, std::size_t index) {
     const char32_t *at = name.text;
     const char32_t *const end = name.text + name.size;
@@ -138,22 +138,17 @@ std::span<const char32_t> processed_label(const idna::uts46::processed &name, st
 
 // The input's index of the code point that gives the processed label's
 // code point at index, where the label is the input's label mapped code
-// point by code point (not decoded, not recomposed); else none. ace tells
-// whether the mapped input label is in ACE form.
+// point by code point (not decoded, not recomposed); else none.
 std::size_t input_index(std::span<const uint32_t> input, const fault &found, bool mapped,
                         const idna::uts46::settings &settings, std::span<const char32_t> label,
-                        std::size_t index, bool *ace = nullptr) {
+                        std::size_t index) {
     std::size_t produced = 0;
     std::size_t origin = none;
     bool same = true;
-    char32_t prefix[ace_prefix_size] = {};
     for (std::size_t i = found.label_start; i < found.label_start + found.label_size; ++i) {
         map_one(input[i], mapped, settings, [&](char32_t m) {
             if (m == full_stop) {
                 return; // (the mapping of a character that ends the label)
-            }
-            if (produced < ace_prefix_size) {
-                prefix[produced] = m;
             }
             same = same && produced < label.size() && label[produced] == m;
             if (produced == index) {
@@ -161,10 +156,6 @@ std::size_t input_index(std::span<const uint32_t> input, const fault &found, boo
             }
             ++produced;
         });
-    }
-    if (ace != nullptr) {
-        *ace = produced >= ace_prefix_size && prefix[0] == 'x' && prefix[1] == 'n' &&
-               prefix[2] == '-' && prefix[3] == '-';
     }
     return same && produced == label.size() ? origin : none;
 }

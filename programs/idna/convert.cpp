@@ -50,15 +50,18 @@ const rule_words *rule_of(const char *status) {
 }
 
 // A label as the detail quotes it: its control characters (C0, DEL, and
-// in UTF-8 C1) as \xHH, so that none reaches a terminal.
+// C1 in UTF-8 and in the ISO 8859 code pages) as \xHH, so that none
+// reaches a terminal.
 std::string quoted(std::string_view label, uint32_t code_page) {
+    const bool iso_8859 = code_page >= 28591 && code_page <= 28606;
     std::string text = "\"";
     for (std::size_t i = 0; i < label.size(); ++i) {
         const auto byte = static_cast<unsigned char>(label[i]);
         const bool utf8_c1 = code_page == 65001 && byte == 0xC2 && i + 1 < label.size() &&
                              static_cast<unsigned char>(label[i + 1]) < 0xA0 &&
                              static_cast<unsigned char>(label[i + 1]) >= 0x80;
-        if (byte < 0x20 || byte == 0x7F || utf8_c1) {
+        const bool c1 = iso_8859 && byte >= 0x80 && byte < 0xA0;
+        if (byte < 0x20 || byte == 0x7F || utf8_c1 || c1) {
             const std::size_t count = utf8_c1 ? 2 : 1;
             for (std::size_t k = 0; k < count; ++k) {
                 char hex[8];

@@ -40,6 +40,13 @@ constexpr bool is_ldh(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// The rule of UTS #46 that a control character breaks, which the library
+// refuses in every setting: a C1 control is disallowed (V7), a C0 control
+// or DEL valid but for the STD3 rules (U1).
+const char *control_status(uint32_t c, const idna::uts46::settings &settings) {
+    return c >= 0x80 ? "V7" : settings.std3_rules ? "U1" : "";
+}
+
 // Calls emit(c) for each code point that UTS #46's mapping makes of c
 // (mapped: else c itself), with IDNA_TRANSITIONAL's deviations.
 template <typename Emit>
@@ -296,7 +303,10 @@ std::size_t rule_in_label(int32_t error, std::span<const char32_t> label, fault 
         found.reason = IDNA_REASON_CONTROL;
         if (decode_ace(label, decoded, count)) {
             const uint32_t *const control = std::find_if(decoded, decoded + count, is_control);
-            found.code_point = control != decoded + count ? *control : IDNA_INFO_NONE;
+            if (control != decoded + count) {
+                found.code_point = *control;
+                found.status = control_status(*control, settings);
+            }
         }
         return none;
     }
@@ -406,6 +416,7 @@ void find_fault(const platform::codepage &code_page, std::span<const uint32_t> i
             found.code_point = *control;
             found.at = at;
             found.reason = IDNA_REASON_CONTROL;
+            found.status = mapped ? control_status(*control, settings) : "";
             return;
         }
     }

@@ -473,13 +473,18 @@ IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, 
  *                      rules 1 to 6), "C1" (ZWNJ), "C2" (ZWJ), "A4_1" (a
  *                      name over 253 bytes), "A4_2" (to ACE: an empty label
  *                      or one over 63 bytes), "X4_2" (from ACE: an empty
- *                      label); empty when no rule of UTS #46 is at fault
+ *                      label); later versions may name others of that
+ *                      file. Empty when no rule of UTS #46 is at fault
  *                      (the reason then tells, or the code alone)
- *   reason             what failed outside UTS #46's rules, one of the
- *                      IDNA_REASON_ values below, as the conversion without
- *                      IDNA_UTS46 (exact or not) and the code page have
- *                      them; IDNA_REASON_NONE where status tells or the
- *                      code alone does (IDNA2008's rules, no room)
+ *   reason             what failed outside UTS #46's rules, or besides
+ *                      them, one of the IDNA_REASON_ values below: the
+ *                      code page's faults, a control character (which the
+ *                      library refuses in every setting; with IDNA_UTS46
+ *                      status tells "V7" for a C1 control and, with
+ *                      IDNA_STD3_RULES, "U1" for the others), and the
+ *                      conversion without IDNA_UTS46's; IDNA_REASON_NONE
+ *                      where status or the code alone tells (IDNA2008's
+ *                      rules, no room)
  *
  * Returns what the _ex call returns, or IDNA_ERR_BAD_OPTIONS for a size
  * below IDNA_INFO_MIN_SIZE. Since 1.3.0. */

@@ -115,9 +115,13 @@ const fault_case cases[] = {
     {to, 65001, standard, "a\uff0e\uff61b", IDNA_ERR_EMPTY_LABEL, 1, 4, 0, none, none, "A4_2", 0},
     {from, 65001, standard, "x\uff61-b", IDNA_ERR_HYPHENS, 1, 4, 2, '-', 4, "V3", 0},
     // control characters, in the name or decoded; bytes that are no UTF-8
-    {to, 65001, standard, "a\tb.de", IDNA_ERR_CONTROL_CHARACTER, 0, 0, 3, '\t', 1, "",
+    // (UTS #46 refuses a C0 control by the STD3 rules, a C1 as disallowed;
+    // the library refuses both in every setting)
+    {to, 65001, standard, "a\tb.de", IDNA_ERR_CONTROL_CHARACTER, 0, 0, 3, '\t', 1, "U1",
      IDNA_REASON_CONTROL},
-    {from, 65001, standard, "ok.xn--a", IDNA_ERR_CONTROL_CHARACTER, 1, 3, 5, 0x80, none, "",
+    {to, 65001, IDNA_UTS46, "a\tb.de", IDNA_ERR_CONTROL_CHARACTER, 0, 0, 3, '\t', 1, "",
+     IDNA_REASON_CONTROL},
+    {from, 65001, standard, "ok.xn--a", IDNA_ERR_CONTROL_CHARACTER, 1, 3, 5, 0x80, none, "V7",
      IDNA_REASON_CONTROL},
     {to, 65001, standard,
      "ab.c\xff"
@@ -143,7 +147,7 @@ const fault_case cases[] = {
     {to, 932, standard, "\x97\xe1\x82\xa6\x81\x42-a", IDNA_ERR_HYPHENS, 1, 6, 2, '-', 6, "V3", 0},
     {to, 932, standard, "\x97\xe1.\x81.x", IDNA_ERR_SYSTEM, 1, 3, 1, none, 3, "",
      IDNA_REASON_BAD_BYTE},
-    {from, 932, standard, "a.xn--a", IDNA_ERR_CONTROL_CHARACTER, 1, 2, 5, 0x80, none, "",
+    {from, 932, standard, "a.xn--a", IDNA_ERR_CONTROL_CHARACTER, 1, 2, 5, 0x80, none, "V7",
      IDNA_REASON_CONTROL},
     // ---- IDNA2008's rules after UTS #46: the label, no status of UTS #46
     {to, 65001, standard | IDNA_IDNA2008, "ok.\u2665", IDNA_ERR_IDNA2008_DISALLOWED, 1, 3, 3,

@@ -118,6 +118,9 @@ std::string explain(const IDNA_info &info, std::string_view name, uint32_t given
         }
         return point;
     };
+    if (info.reason == IDNA_REASON_CONTROL) {
+        return text + "control character " + code_point();
+    }
     if (const rule_words *rule = rule_of(info.status); rule != nullptr) {
         text += std::string(rule->kind) + ' ' + rule->status + " (" + rule->words + ')';
         if (const std::string point = code_point(); !point.empty()) {
@@ -130,8 +133,6 @@ std::string explain(const IDNA_info &info, std::string_view name, uint32_t given
         std::snprintf(buffer, sizeof buffer, "%s: not in code page %" PRIu32, code_point().c_str(),
                       code_page != 0 ? code_page : IDNA_default_codepage());
         return text + buffer;
-    case IDNA_REASON_CONTROL:
-        return text + "control character " + code_point();
     case IDNA_REASON_TOO_MANY_LABELS:
         return text + "more than 8 labels";
     case IDNA_REASON_LABEL_TOO_LONG:

@@ -121,10 +121,10 @@ TEST(Status, EveryFaultOfTheFileInUtf8) {
     }
     EXPECT_EQ(count, 0u) << faults.str();
     // Nearly all with a status of UTS #46; the others with the library's
-    // own reason (a control character, a surrogate that is no UTF-8).
+    // own reason (a surrogate, which is no UTF-8).
     RecordProperty("faults", static_cast<int>(failing));
     RecordProperty("named", static_cast<int>(named));
-    EXPECT_GT(named, failing - 20) << named << " of " << failing;
+    EXPECT_GE(named, failing - 4) << named << " of " << failing;
 }
 
 } // namespace

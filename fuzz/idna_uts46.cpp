@@ -21,6 +21,9 @@
 // takes an ASCII name as it is, which from ACE may refuse, and a soft
 // hyphen makes it another name: neither holds for an ASCII name there.)
 //
+// The _info calls give the _ex calls' results, and their detail lies in
+// the name: the label within it, a code point's byte within its label.
+//
 // IDNA_SAFE_DISPLAY: refused to ACE. From ACE no label's fault fails the
 // call. Where the call without it succeeds, each label of the result is
 // that call's label or an ACE form that decodes to it. Each label of the
@@ -249,6 +252,43 @@ void check_protected(uint32_t code_page, uint32_t options, const std::string &na
 
 } // namespace
 
+// The _info calls: the _ex call's result, and a detail that lies in the
+// name (the label within it, the code point's byte within the label).
+void check_info(convert_ex convert, uint32_t code_page, uint32_t options, const std::string &name,
+                const outcome &expected) {
+    std::vector<char> buffer(ample + 64, guard);
+    uint32_t length = 0xDEADBEEF;
+    IDNA_info info;
+    std::memset(&info, 0xA5, sizeof info);
+    info.size = sizeof info;
+    const int32_t error = convert == IDNA_convert_to_ACE_ex
+                              ? IDNA_convert_to_ACE_info(code_page, options, name.c_str(),
+                                                         buffer.data(), ample, &length, &info)
+                              : IDNA_convert_from_ACE_info(code_page, options, name.c_str(),
+                                                           buffer.data(), ample, &length, &info);
+    FUZZ_CHECK(error == expected.error && info.error == error && info.size == sizeof info);
+    FUZZ_CHECK(std::memchr(info.status, '\0', sizeof info.status) != nullptr);
+    if (error == IDNA_ERR_OK) {
+        FUZZ_CHECK(std::string(buffer.data(), length) == expected.text);
+        FUZZ_CHECK(info.label == IDNA_INFO_NONE && info.code_point == IDNA_INFO_NONE &&
+                   info.code_point_offset == IDNA_INFO_NONE && info.status[0] == '\0' &&
+                   info.reason == IDNA_REASON_NONE);
+        return;
+    }
+    if (info.label == IDNA_INFO_NONE) {
+        FUZZ_CHECK(info.label_offset == 0 && info.label_length == 0);
+    } else {
+        FUZZ_CHECK(info.label_offset <= name.size() &&
+                   info.label_length <= name.size() - info.label_offset);
+    }
+    if (info.code_point_offset != IDNA_INFO_NONE) {
+        FUZZ_CHECK(info.code_point_offset < name.size());
+        FUZZ_CHECK(info.label == IDNA_INFO_NONE ||
+                   (info.code_point_offset >= info.label_offset &&
+                    info.code_point_offset < info.label_offset + info.label_length));
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     if (size < 3) {
         return 0;
@@ -275,6 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const outcome from = run(IDNA_convert_from_ACE_ex, code_page, options, name, capacity);
     const outcome to_ample = run(IDNA_convert_to_ACE_ex, code_page, options, name, ample);
     const outcome from_ample = run(IDNA_convert_from_ACE_ex, code_page, options, name, ample);
+    check_info(IDNA_convert_to_ACE_ex, code_page, options, name, to_ample);
+    check_info(IDNA_convert_from_ACE_ex, code_page, options, name, from_ample);
     // Room decides only whether the result fits. (Without IDNA_UTS46 the
     // labels are converted in order, and one that does not fit ends the
     // call before the fault of a later one.)

@@ -72,7 +72,7 @@ extern "C" {
     /* the result does not fit the caller's buffer */                                              \
     X(IDNA_ERR_NO_ROOM, 12, "Host name does not fit in the buffer")                                \
     /* a label to encode, or a decoded label, holds a control character */                         \
-    X(IDNA_ERR_CONTROL_CHARACTER, 13, "Decoded label holds a control character")                   \
+    X(IDNA_ERR_CONTROL_CHARACTER, 13, "Label holds a control character")                           \
     /* the options of an _ex call: an unknown bit, or a check without IDNA_UTS46 */                \
     X(IDNA_ERR_BAD_OPTIONS, 14, "Unknown or inconsistent options")                                 \
     /* UTS #46: a disallowed character (also by the STD3 rules) */                                 \
@@ -421,6 +421,106 @@ IDNA_API int32_t IDNA_convert_to_ACE_ex(uint32_t code_page, uint32_t options, co
                                         char *out, uint32_t capacity, uint32_t *length);
 IDNA_API int32_t IDNA_convert_from_ACE_ex(uint32_t code_page, uint32_t options, const char *name,
                                           char *out, uint32_t capacity, uint32_t *length);
+
+/* ---- Where and why a conversion failed -------------------------------
+ *
+ * IDNA_convert_to_ACE_info and IDNA_convert_from_ACE_info are
+ * IDNA_convert_to_ACE_ex and IDNA_convert_from_ACE_ex (the same arguments,
+ * the same result in out and *length, the same code returned, the same
+ * contract: any thread, no lock, no heap) that also tell, in *info, where in
+ * name and why a call failed. info null: exactly the _ex call.
+ *
+ * The caller sets info->size to sizeof(struct IDNA_info) (the struct of its
+ * header); the library writes only the members that lie wholly within that
+ * many bytes, so that a later version may add members at the end and a
+ * program built against this header still gets these. A size below
+ * IDNA_INFO_MIN_SIZE (size and error) fails the call with
+ * IDNA_ERR_BAD_OPTIONS, with nothing converted and nothing written to
+ * *info, out or *length.
+ *
+ * Offsets and lengths count bytes of name as given, in its code page (from
+ * ACE: of the ACE name). On success error is IDNA_ERR_OK, label, code_point
+ * and code_point_offset are IDNA_INFO_NONE, label_offset and label_length
+ * 0, status empty and reason IDNA_REASON_NONE. On failure:
+ *   error              the code the call returns
+ *   label              the index of the label at fault, counted from 0; the
+ *                      labels are those of the name as taken from the code
+ *                      page, cut at every character that is or maps to a
+ *                      full stop (U+002E, and with IDNA_UTS46 U+3002,
+ *                      U+FF0E and U+FF61);
+ *                      IDNA_INFO_NONE for a fault of the whole name (no
+ *                      room, the options, the code page, the working
+ *                      storage, a name too long for the DNS)
+ *   label_offset, label_length
+ *                      the label's bytes in name (0 and 0 without a label)
+ *   code_point         the code point at fault, where there is one: the
+ *                      character as name holds it, or (code_point_offset
+ *                      IDNA_INFO_NONE) one of a decoded ACE label or of the
+ *                      mapped name; else IDNA_INFO_NONE
+ *   code_point_offset  the byte offset in name of that character, or of the
+ *                      first byte that is no character of the code page;
+ *                      IDNA_INFO_NONE where name holds no such character
+ *   status             with IDNA_UTS46, UTS #46's status code of the rule
+ *                      broken, as its conformance file IdnaTestV2.txt names
+ *                      them, NUL-terminated: "P4" (an ACE label that does
+ *                      not decode, decodes to ASCII alone or holds a
+ *                      character beyond ASCII), "V1" (not in NFC), "V2"
+ *                      ("--" in places 3 and 4), "V3" (a hyphen first or
+ *                      last), "V4" (a decoded label in ACE form), "V6" (a
+ *                      combining mark first), "V7" (a character whose
+ *                      status is not valid), "U1" (an ASCII character that
+ *                      the STD3 rules refuse), "B1" to "B6" (RFC 5893's
+ *                      rules 1 to 6), "C1" (ZWNJ), "C2" (ZWJ), "A4_1" (a
+ *                      name over 253 bytes), "A4_2" (to ACE: an empty label
+ *                      or one over 63 bytes), "X4_2" (from ACE: an empty
+ *                      label); later versions may name others of that
+ *                      file. Empty when no rule of UTS #46 is at fault
+ *                      (the reason then tells, or the code alone)
+ *   reason             what failed outside UTS #46's rules, or besides
+ *                      them, one of the IDNA_REASON_ values below: the
+ *                      code page's faults, a control character (which the
+ *                      library refuses in every setting; with IDNA_UTS46
+ *                      status tells "V7" for a C1 control and, with
+ *                      IDNA_STD3_RULES, "U1" for the others), and the
+ *                      conversion without IDNA_UTS46's; IDNA_REASON_NONE
+ *                      where status or the code alone tells (IDNA2008's
+ *                      rules, no room)
+ *
+ * Returns what the _ex call returns, or IDNA_ERR_BAD_OPTIONS for a size
+ * below IDNA_INFO_MIN_SIZE. Since 1.3.0. */
+#define IDNA_INFO_NONE 0xFFFFFFFFu
+
+/* Reasons outside UTS #46's rules. */
+#define IDNA_REASON_NONE 0             /* status tells, or the code alone */
+#define IDNA_REASON_BAD_BYTE 1         /* bytes that are no character of the code page */
+#define IDNA_REASON_UNWRITABLE 2       /* (from ACE) a code point the code page lacks */
+#define IDNA_REASON_CONTROL 3          /* a control character (C0, DEL, C1) */
+#define IDNA_REASON_TOO_MANY_LABELS 4  /* (without IDNA_UTS46) the label is the ninth */
+#define IDNA_REASON_LABEL_TOO_LONG 5   /* (without IDNA_UTS46) a label over 255 bytes */
+#define IDNA_REASON_BAD_PUNYCODE 6     /* (without IDNA_UTS46) an ACE label that does not decode */
+#define IDNA_REASON_DECODED_TOO_LONG 7 /* (without IDNA_UTS46) its decoded form over 255 bytes */
+
+struct IDNA_info {
+    uint32_t size; /* set by the caller: sizeof(struct IDNA_info) */
+    int32_t error;
+    uint32_t label;
+    uint32_t label_offset;
+    uint32_t label_length;
+    uint32_t code_point;
+    uint32_t code_point_offset;
+    int32_t reason;
+    char status[8];
+};
+
+/* The bytes of size and error: the least size the library takes. */
+#define IDNA_INFO_MIN_SIZE 8u
+
+IDNA_API int32_t IDNA_convert_to_ACE_info(uint32_t code_page, uint32_t options, const char *name,
+                                          char *out, uint32_t capacity, uint32_t *length,
+                                          struct IDNA_info *info);
+IDNA_API int32_t IDNA_convert_from_ACE_info(uint32_t code_page, uint32_t options, const char *name,
+                                            char *out, uint32_t capacity, uint32_t *length,
+                                            struct IDNA_info *info);
 
 /* ---- Safe display with protected names --------------------------------
  *

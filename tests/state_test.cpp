@@ -35,7 +35,7 @@ TEST(Strerror, ConstantTextsAndUnknownCodes) {
         {IDNA_ERR_LABEL_TOO_LONG, "Label longer than 255 bytes"},
         {IDNA_ERR_DECODED_TOO_LONG, "Decoded label longer than 255 bytes"},
         {IDNA_ERR_NO_ROOM, "Host name does not fit in the buffer"},
-        {IDNA_ERR_CONTROL_CHARACTER, "Decoded label holds a control character"},
+        {IDNA_ERR_CONTROL_CHARACTER, "Label holds a control character"},
         {IDNA_ERR_BAD_OPTIONS, "Unknown or inconsistent options"},
         {IDNA_ERR_DISALLOWED, "Host name holds a disallowed character"},
         {IDNA_ERR_INVALID_ACE, "Invalid ACE label"},

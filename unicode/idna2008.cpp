@@ -146,13 +146,51 @@ bool encodes_back_as(std::span<const uint32_t> decoded, std::span<const Code> la
 
 // ---- The rules -----------------------------------------------------------------
 
-bool joiners_in_context(std::span<const char32_t> label) {
+uint8_t broken_joiner_rule(std::span<const char32_t> label, std::size_t &at) {
     for (std::size_t i = 0; i < label.size(); ++i) {
         if ((label[i] == zwnj || label[i] == zwj) && !meets_rule(label, i)) {
-            return false;
+            at = i;
+            return label[i] == zwnj ? 1 : 2;
         }
     }
-    return true;
+    return 0;
+}
+
+std::size_t bidi_fault_at(std::span<const char32_t> label, uint8_t rule) {
+    namespace allowed = bidi_rule_classes;
+    const auto bit_of = [&](std::size_t i) {
+        return 1u << static_cast<unsigned>(unicode::bidi(label[i]));
+    };
+    const auto first_outside = [&](uint32_t classes) {
+        std::size_t i = 0;
+        while (i + 1 < label.size() && (bit_of(i) & classes) != 0) {
+            ++i;
+        }
+        return i;
+    };
+    const auto last_not_mark = [&] {
+        std::size_t i = label.size() - 1;
+        while (i > 0 && unicode::bidi(label[i]) == bidi_class::NSM) {
+            --i;
+        }
+        return i;
+    };
+    switch (rule) {
+    case 2:
+        return first_outside(allowed::rtl_all);
+    case 5:
+        return first_outside(allowed::ltr_all);
+    case 3:
+    case 6:
+        return last_not_mark();
+    case 4: {
+        // The first digit of the kind that does not come first.
+        const std::size_t first = first_outside(~allowed::numbers);
+        return first_outside(~allowed::numbers | bit_of(first));
+    }
+    default:
+        return 0;
+    }
 }
 
 bool encodes_back(std::span<const uint32_t> decoded, std::span<const char32_t> label) {

@@ -21,8 +21,15 @@ namespace idna::idna2008 {
 
 // RFC 5892 appendix A.1 (ZWNJ) and A.2 (ZWJ) for every joiner of label: after
 // a virama, or for ZWNJ between a joining character on the left, (L|D) T*,
-// and one on the right, T* (R|D).
-bool joiners_in_context(std::span<const char32_t> label);
+// and one on the right, T* (R|D). Returns the rule that the first joiner out
+// of its context breaks, 1 (A.1) or 2 (A.2), and sets at to its index; 0 when
+// every joiner keeps its rule.
+uint8_t broken_joiner_rule(std::span<const char32_t> label, std::size_t &at);
+
+inline bool joiners_in_context(std::span<const char32_t> label) {
+    std::size_t at = 0;
+    return broken_joiner_rule(label, at) == 0;
+}
 
 // RFC 5893 section 2, rules 1 to 6, for one label (not empty) of a bidi
 // domain name: one look-up of each character's class, the classes seen as
@@ -35,12 +42,28 @@ constexpr uint32_t bidi_bits(std::initializer_list<unicode::bidi_class> classes)
     return bits;
 }
 
-inline bool meets_bidi_rules(std::span<const char32_t> label) {
+// The classes that each rule allows: the first character (rule 1), every
+// character of a right-to-left label (2) and its last one that is not a
+// nonspacing mark (3), every character of a left-to-right label (5) and its
+// last one (6); rule 4 refuses EN and AN together.
+namespace bidi_rule_classes {
+using enum unicode::bidi_class;
+inline constexpr uint32_t first = bidi_bits({L, R, AL});
+inline constexpr uint32_t rtl_all = bidi_bits({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM});
+inline constexpr uint32_t rtl_last = bidi_bits({R, AL, EN, AN});
+inline constexpr uint32_t numbers = bidi_bits({EN, AN});
+inline constexpr uint32_t ltr_all = bidi_bits({L, EN, ES, CS, ET, ON, BN, NSM});
+inline constexpr uint32_t ltr_last = bidi_bits({L, EN});
+} // namespace bidi_rule_classes
+
+// The first of the rules that label breaks, 1 to 6, or 0 for none.
+inline uint8_t broken_bidi_rule(std::span<const char32_t> label) {
     using enum unicode::bidi_class;
+    namespace allowed = bidi_rule_classes;
     const auto bit = [](unicode::bidi_class c) { return 1u << static_cast<unsigned>(c); };
     const unicode::bidi_class first = unicode::bidi(label[0]);
-    if ((bit(first) & bidi_bits({L, R, AL})) == 0) {
-        return false; // rule 1
+    if ((bit(first) & allowed::first) == 0) {
+        return 1;
     }
     const bool rtl = first != L;
     uint32_t seen = 0;
@@ -51,13 +74,23 @@ inline bool meets_bidi_rules(std::span<const char32_t> label) {
         last = type != NSM ? type : last;
     }
     if (rtl) {
-        return (seen & ~bidi_bits({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
-               (bit(last) & bidi_bits({R, AL, EN, AN})) != 0 &&                      // rule 3
-               (seen & bidi_bits({EN, AN})) != bidi_bits({EN, AN});                  // rule 4
+        return (seen & ~allowed::rtl_all) != 0                 ? 2
+               : (bit(last) & allowed::rtl_last) == 0          ? 3
+               : (seen & allowed::numbers) == allowed::numbers ? 4
+                                                               : 0;
     }
-    return (seen & ~bidi_bits({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
-           (bit(last) & bidi_bits({L, EN})) != 0;                        // rule 6
+    return (seen & ~allowed::ltr_all) != 0 ? 5 : (bit(last) & allowed::ltr_last) == 0 ? 6 : 0;
 }
+
+inline bool meets_bidi_rules(std::span<const char32_t> label) {
+    return broken_bidi_rule(label) == 0;
+}
+
+// The index in label of the character at fault for the bidi rule it breaks
+// (broken_bidi_rule): the first character (1), the first of a class the
+// label's direction does not allow (2, 5), the last that is not a
+// nonspacing mark (3, 6), the first digit of the second kind (4).
+std::size_t bidi_fault_at(std::span<const char32_t> label, uint8_t rule);
 
 // Every character of bidi class R, AL or AN lies in these blocks, and U+200F.
 constexpr bool may_be_right_to_left(char32_t c) {

@@ -15,6 +15,7 @@ struct conversion {
     bool resolve = false;                  // -r: each name's addresses follow it
     uint32_t options = 0;                  // of IDNA_convert_to_ACE_ex: the profile, -s, IDNA_EXACT
     const IDNA_display *protect = nullptr; // --protect: the names, shown with IDNA_display_name
+    bool explain = false;                  // -e: a failed line tells where and why
 };
 
 // The reason for a result that would end the output line early or hide
@@ -22,5 +23,6 @@ struct conversion {
 inline constexpr std::string_view result_has_line_end = "Result would hold a line end";
 
 // A line_work: context is a conversion. On failure the result holds the
-// library's words for the reason.
+// library's words for the reason, or with explain where and why the name
+// failed.
 bool convert_line(const void *context, std::string_view name, line_result &result);

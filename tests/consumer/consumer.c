@@ -170,6 +170,24 @@ int main(void) {
               strcmp(IDNA_err_name(IDNA_ERR_OK), "IDNA_ERR_OK") == 0 &&
               IDNA_err_name(IDNA_ERR_END) == NULL && IDNA_err_name(-1) == NULL,
           "IDNA_err_name");
+    /* Where and why a conversion failed: the label "7" of a bidi name (in
+     * 1256, Arabic) breaks rule B1; from ACE, Cyrillic that 1252 cannot
+     * write. */
+    struct IDNA_info info;
+    memset(&info, 0, sizeof info);
+    info.size = sizeof info;
+    check(IDNA_convert_to_ACE_info(1256, IDNA_UTS46_DEFAULT, "7.\xE3\xD5\xD1", ace, sizeof ace,
+                                   &length, &info) == IDNA_ERR_BIDI &&
+              info.error == IDNA_ERR_BIDI && info.label == 0 && info.label_offset == 0 &&
+              info.label_length == 1 && info.code_point == '7' && info.code_point_offset == 0 &&
+              strcmp(info.status, "B1") == 0 && info.reason == IDNA_REASON_NONE,
+          "IDNA_convert_to_ACE_info");
+    check(IDNA_convert_from_ACE_info(1252, IDNA_EXACT, "a.xn--e1afmkfd", ace, sizeof ace, &length,
+                                     &info) == IDNA_ERR_SYSTEM &&
+              info.label == 1 && info.label_offset == 2 && info.label_length == 12 &&
+              info.code_point == 0x43F && info.code_point_offset == IDNA_INFO_NONE &&
+              info.reason == IDNA_REASON_UNWRITABLE,
+          "IDNA_convert_from_ACE_info");
     /* The system's words for a failed conversion, without a line end. */
     check(IDNA_convert_from_ACE_ex(1252, IDNA_EXACT, "xn--e1afmkfd", ace, sizeof ace, &length) ==
               IDNA_ERR_SYSTEM,

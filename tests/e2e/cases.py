@@ -285,7 +285,7 @@ CASES = [
     Case("demo", ["-d", "192.0.2.13"], 1252,
          resolving("192.0.2.13") + 'raw ACE: "xn--xy-lca.example"\n'
          "@: control character u+009B in a decoded label\n"
-         "IDNA error: Decoded label holds a control character\n", -1),
+         "IDNA error: Label holds a control character\n", -1),
     # a name too long for the 100-byte buffer is refused, never shown cut
     Case("demo", ["192.0.2.7"], 1252, resolving("192.0.2.7") + "\n", -1,
          "demo: the name of the address is longer than 99 bytes\n"),
@@ -303,7 +303,7 @@ CASES = [
 
 def idna_usage(code_page):
     return ("Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [--idna2008 | --register]\n"
-            "            [-c CP] [-j N] [-r] [name...]\n"
+            "            [-c CP] [-e] [-j N] [-r] [name...]\n"
             "       idna --list-code-pages\n"
             "Converts each name, or each line of standard input, to its ACE form or back,\n"
             "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
@@ -327,6 +327,8 @@ def idna_usage(code_page):
             "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
             f"                     utf-8 or windows-1252 (default: {code_page}, the system's)\n"
             "      --list-code-pages  each code page this build knows, with its names\n"
+            "  -e, --explain      a failed line tells where and why: the label (from 1), the\n"
+            "                     rule (UTS #46's status code) or the byte (from 1)\n"
             "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
             "                     after the profile's mapping, or with --exact the name as it is\n"
             "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
@@ -448,9 +450,79 @@ CASES += [
          stdin=b"a\xc0\x80b.de\nxn--bcher-kva.\xed\xa0\x80\nok\n"),
     # no label on the way to ACE holds a control character, a CR included
     idna(["--exact"], 1252, "\n\nok\n", 1,
-         failed((1, "Decoded label holds a control character"),
-                (2, "Decoded label holds a control character")),
+         failed((1, "Label holds a control character"),
+                (2, "Label holds a control character")),
          stdin="\x01ü\nok\r\r\nok"),
+    # ---- -e: where and why a line failed, labels and bytes counted from 1
+    # a rule of UTS #46, its label and code point: rule B1 holds for every
+    # label of a bidi name, the ASCII one included; a code point of a decoded
+    # label has no byte
+    idna(["-e", "7.\u0645\u0635\u0631", "ab.c-", "de.a_b", "xn--acom-0w1b"], 65001,
+         "\n\n\n\n", 1,
+         failed((1, 'label 1 "7": bidi rule B1 (a label of a right-to-left name must start with '
+                    'a letter), U+0037 at byte 1'),
+                (2, 'label 2 "c-": hyphen rule V3 (the label starts or ends with a hyphen), '
+                    'U+002D at byte 5'),
+                (3, 'label 2 "a_b": STD3 rule U1 (a character that the STD3 rules refuse), '
+                    'U+005F at byte 5'),
+                (4, 'label 1 "xn--acom-0w1b": rule V7 (a character that UTS #46 does not '
+                    'allow), U+2488'))),
+    # the same in 1256 (Arabic), which both builds have
+    idna(["-e", "-c", "1256"], 1252, "\n\n\n", 1,
+         failed((1, 'label 1 "7": bidi rule B1 (a label of a right-to-left name must start with '
+                    'a letter), U+0037 at byte 1'),
+                (2, 'label 2 "a_b": STD3 rule U1 (a character that the STD3 rules refuse), '
+                    'U+005F at byte 5'),
+                (3, 'label 1 "xn--acom-0w1b": rule V7 (a character that UTS #46 does not '
+                    'allow), U+2488')),
+         stdin=b"7.\xe3\xd5\xd1\nde.a_b\nxn--acom-0w1b\n"),
+    idna(["-e", "-f", "a..b", "x.xn--0-sfa.xn--4db"], 65001, "\n\n", 1,
+         failed((1, 'label 2 "": DNS rule X4_2 (an empty label)'),
+                (2, 'label 2 "xn--0-sfa": bidi rule B1 (a label of a right-to-left name must '
+                    'start with a letter), U+0030'))),
+    # a fault of the whole name has no label
+    idna(["-e", "-c", "1252", ".".join(["a" * 63] * 4)], 1252, "\n", 1,
+         failed((1, "DNS rule A4_1 (the name is longer than 253 bytes)"))),
+    # a joiner, a control character, a byte that is no UTF-8
+    idna(["-e", "-c", "utf-8"], 65001, "\n\n\n", 1,
+         failed((1, 'label 2 "a\u200cb": joiner rule C1 (a zero width non-joiner out of its '
+                    'context), U+200C at byte 5'),
+                (2, "label 1: control character U+0009 at byte 2"),
+                (3, "byte 5: not valid UTF-8")),
+         stdin=b"de.a\xe2\x80\x8cb\na\tb.de\nab.c\xffd.de\n"),
+    # in a legacy code page: its bytes, the code page named
+    idna(["-e", "-c", "1252"], 1252, "\n\n", 1,
+         failed((1, "byte 9: no character of code page 1252"),
+                (2, 'label 2 "\xfc-": hyphen rule V3 (the label starts or ends with a hyphen), '
+                    'U+002D at byte 4')),
+         stdin=b"b\xfccher.d\x81e\nx.\xfc-\n"),
+    idna(["-e", "-c", "932"], 932, "\n", 1,
+         failed((1, 'label 2 "-a": hyphen rule V3 (the label starts or ends with a hyphen), '
+                    'U+002D at byte 7')),
+         stdin="例え。-a\n"),
+    # from ACE: a character that the code page lacks
+    idna(["-e", "-f", "-c", "1252", "xn--bcher-kva.xn--e1afmkfd"], 1252, "\n", 1,
+         failed((1, 'label 2 "xn--e1afmkfd": U+043F: not in code page 1252'))),
+    # the conversion without UTS #46: its reasons; a control character of a
+    # quoted label written as \xHH
+    idna(["-e", "--exact", "a.b.c.d.e.f.g.h.i", "a." + LONG_LABEL], 1252, "\n\n", 1,
+         failed((1, 'label 9 "i": more than 8 labels'), (2, "label 2: longer than 255 bytes"))),
+    idna(["-e", "--exact"], 1252, "\n", 1, failed((1, 'label 9 "\\x01": more than 8 labels')),
+         stdin="a.b.c.d.e.f.g.h.\x01\n"),
+    idna(["-e", "--exact", "-f", "-c", "1252", "a.xn--x.b", "ok.xn--a", "xn--e1afmkfd"], 1252,
+         "\n\n\n", 1,
+         failed((1, 'label 2 "xn--x": Punycode that does not decode'),
+                (2, "label 2: control character U+0080"),
+                (3, 'label 1 "xn--e1afmkfd": U+043F: not in code page 1252'))),
+    # (例 90 times: 270 bytes in UTF-8)
+    idna(["-e", "--exact", "-f", "de.xn--fsq" + "a" * 89], 65001, "\n", 1,
+         failed((1, "label 2: decoded longer than 255 bytes"))),
+    # IDNA2008's rules: the library's words after the label
+    idna(["-e", "--idna2008", "ok.\u2665"], 65001, "\n", 1,
+         failed((1, 'label 2 "\u2665": Label holds a character that IDNA2008 disallows, '
+                    'U+2665 at byte 4'))),
+    # without -e, the library's words
+    idna(["7.\u0645\u0635\u0631"], 65001, "\n", 1, failed((1, "Label breaks the bidi rules"))),
     # a label that passes unchanged from ACE may end in a CR, which would
     # end the output line: it is not written
     idna(["--exact", "-f"], 1252, "\nok\n", 1, failed((1, "Result would hold a line end")),

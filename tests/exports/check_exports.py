@@ -33,6 +33,8 @@ def public_names(header):
     text = re.sub(r"//[^\n]*", " ", text)
     text = re.sub(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", " ", text, flags=re.M)
     text = re.sub(r'extern\s+"C"\s*\{', " ", text)
+    # The members of a struct, union or enum defined there declare no symbol.
+    text = re.sub(r"\b((?:struct|union|enum)\s+\w+)\s*\{[^{}]*\}", r"\1", text)
     names = set()
     for declaration in text.split(";"):
         declaration = declaration.strip().lstrip("}").strip()

@@ -8,6 +8,7 @@
 // codes: a line with a status must fail, and a line without one must give
 // the file's result exactly.
 #include "idna.h"
+#include "idna_test_file.h"
 #include "platform/platform.h"
 #include "tests/support/conversions_ex.h"
 #include "ucd.h"
@@ -22,6 +23,9 @@
 
 namespace {
 
+using test::ucd::field_text;
+using test::ucd::utf8_of;
+
 // One direction of one line: the result the file gives, and whether it
 // records an error.
 struct expectation {
@@ -35,93 +39,21 @@ struct conformance_line {
     expectation to_unicode, to_ascii_n, to_ascii_t;
 };
 
-// A field's code points: UTF-8 with \uXXXX and \x{XXXX} escapes, "" for
-// the empty string.
-std::u32string field_text(const std::string &field) {
-    const std::string text = test::ucd::trim(field);
-    if (text == "\"\"") {
-        return {};
-    }
-    std::u32string out;
-    std::size_t run = 0; // where the UTF-8 before the next escape starts
-    const auto take_run = [&](std::size_t end) {
-        for (const uint32_t c : test::code_points_of(text.substr(run, end - run))) {
-            out.push_back(c);
-        }
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        if (text.compare(i, 2, "\\u") == 0) {
-            take_run(i);
-            out.push_back(static_cast<char32_t>(std::stoul(text.substr(i + 2, 4), nullptr, 16)));
-            run = i += 6;
-        } else if (text.compare(i, 3, "\\x{") == 0) {
-            take_run(i);
-            const std::size_t close = text.find('}', i);
-            out.push_back(
-                static_cast<char32_t>(std::stoul(text.substr(i + 3, close - i - 3), nullptr, 16)));
-            run = i = close + 1;
-        } else {
-            ++i;
-        }
-    }
-    take_run(text.size());
-    return out;
-}
-
-// UTF-8 of the code points; a surrogate in the three bytes of its number,
-// which is not UTF-8 and which the conversions refuse, as the file expects
-// of a line that holds one.
-std::string utf8_of(const std::u32string &text) {
-    std::string out;
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The file's columns: source; toUnicode; its status; toAsciiN; its status;
 // toAsciiT; its status. A blank result is the column before it (toUnicode:
 // the source), a blank status that of the column before it (toUnicode: no
 // error).
 std::vector<conformance_line> read_conformance_file(std::string &error) {
-    const std::string path = test::ucd::data_path("idna/IdnaTestV2.txt");
-    std::vector<std::string> lines;
-    if (!test::ucd::read_lines(path, lines)) {
-        error = test::ucd::missing_file(path);
-        return {};
-    }
     std::vector<conformance_line> out;
-    for (std::size_t number = 1; number <= lines.size(); ++number) {
-        const std::string content = lines[number - 1].substr(0, lines[number - 1].find('#'));
-        if (test::ucd::trim(content).empty()) {
-            continue;
-        }
-        const std::vector<std::string> fields = test::ucd::split(content, ';');
-        if (fields.size() < 7) {
-            error = path + ":" + std::to_string(number) + ": fewer than 7 fields";
-            return {};
-        }
+    for (const test::ucd::idna_test_line &file_line : test::ucd::read_idna_test_file(error)) {
+        const std::vector<std::string> &fields = file_line.fields;
         const auto blank = [&](std::size_t i) { return test::ucd::trim(fields[i]).empty(); };
         const auto has_error = [&](std::size_t i) {
             const std::string status = test::ucd::trim(fields[i]);
             return !status.empty() && status != "[]";
         };
         conformance_line line;
-        line.number = number;
+        line.number = file_line.number;
         line.source = field_text(fields[0]);
         line.to_unicode = {blank(1) ? line.source : field_text(fields[1]), has_error(2)};
         line.to_ascii_n = {blank(3) ? line.to_unicode.result : field_text(fields[3]),
@@ -130,8 +62,8 @@ std::vector<conformance_line> read_conformance_file(std::string &error) {
                            blank(6) ? line.to_ascii_n.error : has_error(6)};
         out.push_back(line);
     }
-    if (out.size() < 5000) {
-        error = path + ": too few lines";
+    if (error.empty() && out.size() < 5000) {
+        error = "IdnaTestV2.txt: too few lines";
     }
     return out;
 }

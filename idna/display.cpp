@@ -30,7 +30,8 @@ bool is_ascii(text label) {
 // Appends characters (char32_t code points, or ASCII bytes), a piece at a
 // time.
 template <typename Character>
-int32_t add(exact_writer &writer, std::span<const Character> characters) {
+[[gnu::always_inline]] inline int32_t add(exact_writer &writer,
+                                          std::span<const Character> characters) {
     static_assert(sizeof(char32_t) == sizeof(uint32_t));
     constexpr std::size_t piece = 256;
     for (std::size_t at = 0; at < characters.size(); at += piece) {
@@ -249,24 +250,29 @@ void find_spoofs(const IDNA_display &protect, const uts46::processed &processed,
     }
 }
 
-// Whether every label of the name is valid and label_scan shows it. Then
-// every label is shown where no name is protected and the code page writes
-// them: the zone decides only of labels that the scan does not show, and
-// whether the last label is a listed zone only where the scan does not show
-// it.
-bool scan_shows_every_label(const uts46::processed &processed) {
+// What one pass over the name's labels tells (label_scan): whether every
+// label is valid and shown on what the pass saw; or every label but the
+// last, which is valid but not shown on that alone; or neither.
+enum class pass_shows { every_label, all_but_last, fewer };
+
+pass_shows scan_labels(const uts46::processed &processed, text &last) {
     const char32_t *at = processed.text;
     const char32_t *const end = at + processed.size;
     for (std::size_t i = 0;; ++i) {
+        const char32_t *const from = at;
         safe_display::label_scan scan;
         for (; at != end && *at != full_stop; ++at) {
             scan.add(*at);
         }
-        if (!scan.shown() || processed.errors[i] != IDNA_ERR_OK) {
-            return false;
+        if (processed.errors[i] != IDNA_ERR_OK) {
+            return pass_shows::fewer;
+        }
+        if (!scan.shown()) {
+            last = text(from, at);
+            return at == end ? pass_shows::all_but_last : pass_shows::fewer;
         }
         if (at == end) {
-            return true;
+            return pass_shows::every_label;
         }
         ++at;
     }
@@ -366,8 +372,20 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
               const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
     exact_writer writer(code_page, out, capacity);
     const bool protecting = protect != nullptr && protect->count != 0;
-    // Most often every label is shown: the name goes out whole.
-    if (protecting || code_page.number != 65001 || !scan_shows_every_label(processed)) {
+    // Most often every label is shown: the name goes out whole. Where no
+    // name is protected, the code page is UTF-8 (which writes every valid
+    // label) and the pass over the labels shows every one but maybe the
+    // last, each of those is shown whatever the zone, which decides only of
+    // labels that the pass does not show; the last is shown where it is a
+    // listed zone or passes the rules (under no zone, as it is the name's).
+    // Else the labels go through the policy one by one.
+    text last;
+    const pass_shows passed =
+        protecting || code_page.number != 65001 ? pass_shows::fewer : scan_labels(processed, last);
+    unicode::script listed_script = unicode::script::Common;
+    if (passed == pass_shows::fewer ||
+        (passed == pass_shows::all_but_last && !safe_display::is_listed_zone(last, listed_script) &&
+         !safe_display::is_safe_by_rules(last, unicode::script::Common, false))) {
         bool whole = false;
         if (const int32_t failed =
                 by_labels(code_page, processed, protecting ? protect : nullptr, writer, whole)) {

@@ -66,12 +66,11 @@ class label_scan {
         }
         const uint16_t character_class = unicode::tables::character_class(c);
         const unsigned record = character_class & record_mask;
-        if ((character_class >> unicode::tables::class_script_record_bits &
-             ~unsigned{unicode::tables::flag_security_marked}) !=
-                unicode::tables::flag_security_allowed ||
-            (record_ != no_record && record != record_)) {
-            plain_ = false;
-        }
+        // (Without a branch for each test: which of them fails varies.)
+        plain_ = ((character_class >> unicode::tables::class_script_record_bits &
+                   ~unsigned{unicode::tables::flag_security_marked}) ==
+                  unicode::tables::flag_security_allowed) &
+                 ((record_ == no_record) | (record == record_));
         record_ = record;
     }
 

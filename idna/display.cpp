@@ -29,35 +29,26 @@ bool is_ascii(text label) {
 
 // Appends characters (char32_t code points, or ASCII bytes), a piece at a
 // time.
-uint32_t code_point_of(char32_t c) {
-    return c;
-}
-uint32_t code_point_of(char c) {
-    return static_cast<unsigned char>(c);
-}
-
 template <typename Character>
-int32_t add(exact_writer &writer, std::span<const Character> characters) {
+[[gnu::always_inline]] inline int32_t add(exact_writer &writer,
+                                          std::span<const Character> characters) {
+    static_assert(sizeof(char32_t) == sizeof(uint32_t));
     constexpr std::size_t piece = 256;
     for (std::size_t at = 0; at < characters.size(); at += piece) {
         const std::size_t count = std::min(piece, characters.size() - at);
         uint32_t code_points[piece];
-        for (std::size_t i = 0; i < count; ++i) {
-            code_points[i] = code_point_of(characters[at + i]);
+        if constexpr (sizeof(Character) == sizeof(uint32_t)) {
+            std::memcpy(code_points, characters.data() + at, count * sizeof(uint32_t));
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                code_points[i] = static_cast<unsigned char>(characters[at + i]);
+            }
         }
         if (const int32_t error = writer.add({code_points, count})) {
             return error;
         }
     }
     return IDNA_ERR_OK;
-}
-
-// A whole name shown decoded, in one piece.
-int32_t add_whole(exact_writer &writer, text name) {
-    static_assert(sizeof(char32_t) == sizeof(uint32_t));
-    uint32_t code_points[uts46::max_mapped];
-    std::memcpy(code_points, name.data(), name.size() * sizeof(char32_t));
-    return writer.add({code_points, name.size()});
 }
 
 // Whether the code page writes every character of the label as itself,
@@ -129,10 +120,77 @@ class labels {
     bool done_ = false;
 };
 
-// UTF-8 writes every code point that a valid label holds.
-bool shown(const platform::codepage &code_page, text label, uint8_t error, unicode::script zone,
-           bool listed_zone) {
-    return error == IDNA_ERR_OK && safe_display::is_safe_label(label, zone, listed_zone) &&
+// The labels of a name, in one pass, each with what label_scan tells of
+// it: most names have few, and those are kept here; a name of more takes
+// them again as it goes.
+struct label_pass {
+    static constexpr std::size_t few = 8;
+    struct label {
+        uint32_t from;
+        uint32_t to;
+        bool shown; // by label_scan
+    };
+
+    explicit label_pass(const uts46::processed &processed) : name(processed.text, processed.size) {
+        take();
+    }
+
+    // Takes in every label.
+    void take() {
+        const char32_t *const end = name.data() + name.size();
+        const char32_t *at = name.data();
+        for (;; ++count) {
+            const char32_t *const from = at;
+            safe_display::label_scan scan;
+            for (; at != end && *at != full_stop; ++at) {
+                scan.add(*at);
+            }
+            const label taken{static_cast<uint32_t>(from - name.data()),
+                              static_cast<uint32_t>(at - name.data()), scan.shown()};
+            if (count < few) {
+                kept[count] = taken;
+            }
+            if (at != from) {
+                last = taken;
+                last_high = scan.high();
+                last_index = count;
+            }
+            if (at == end) {
+                ++count;
+                return;
+            }
+            ++at;
+        }
+    }
+
+    text text_of(const label &taken) const {
+        return name.subspan(taken.from, taken.to - taken.from);
+    }
+
+    text name;
+    std::size_t count = 0;
+    label kept[few];
+    // The last label that is not empty (final dots leave empty ones): a
+    // listed zone, or one that vouches for the look-alikes of its script
+    // when it is shown.
+    label last{0, 0, false};
+    bool last_high = false; // with a character beyond ASCII
+    std::size_t last_index = 0;
+};
+
+bool scan_shows(text label) {
+    safe_display::label_scan scan;
+    for (const char32_t c : label) {
+        scan.add(c);
+    }
+    return scan.shown();
+}
+
+// Whether the label is shown decoded, against the name's zone; UTF-8 writes
+// every code point that a valid label holds.
+bool shown(const platform::codepage &code_page, text label, bool scan_shown, uint8_t error,
+           unicode::script zone) {
+    return error == IDNA_ERR_OK && safe_display::is_safe_scanned(label, scan_shown, zone, false) &&
            (code_page.number == 65001 || writable(code_page, label));
 }
 
@@ -192,88 +250,94 @@ void find_spoofs(const IDNA_display &protect, const uts46::processed &processed,
     }
 }
 
-} // namespace
+// What one pass over the name's labels tells (label_scan): whether every
+// label is valid and shown on what the pass saw; or every label but the
+// last, which is valid but not shown on that alone; or neither.
+enum class pass_shows { every_label, all_but_last, fewer };
 
-uint64_t skeleton_hash(text label) {
-    uint64_t hash = 0xCBF29CE484222325u; // FNV-1a
-    safe_display::protection_skeleton(label,
-                                      [&](char32_t c) { hash = (hash ^ c) * 0x100000001B3u; });
-    return hash;
+pass_shows scan_labels(const uts46::processed &processed, text &last) {
+    const char32_t *at = processed.text;
+    const char32_t *const end = at + processed.size;
+    for (std::size_t i = 0;; ++i) {
+        const char32_t *const from = at;
+        safe_display::label_scan scan;
+        for (; at != end && *at != full_stop; ++at) {
+            scan.add(*at);
+        }
+        if (processed.errors[i] != IDNA_ERR_OK) {
+            return pass_shows::fewer;
+        }
+        if (!scan.shown()) {
+            last = text(from, at);
+            return at == end ? pass_shows::all_but_last : pass_shows::fewer;
+        }
+        if (at == end) {
+            return pass_shows::every_label;
+        }
+        ++at;
+    }
 }
 
-int32_t write(const platform::codepage &code_page, const uts46::processed &processed,
-              const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
-    // The labels, in one pass: most names have few, and those are kept
-    // here; a name of more takes them again as it goes.
-    constexpr std::size_t few = 8;
-    text kept[few];
-    std::size_t count = 0;
-    const text name(processed.text, processed.size);
-    // The last label that is not empty (final dots leave empty ones): a
-    // listed zone, or one that vouches for the look-alikes of its script
-    // when it is shown.
-    text last;
-    std::size_t last_index = 0;
-    {
-        labels all(processed);
-        text label;
-        uint8_t error = 0;
-        for (; all.next(label, error); ++count) {
-            if (count < few) {
-                kept[count] = label;
-            }
-            if (!label.empty()) {
-                last = label;
-                last_index = count;
-            }
-        }
-    }
+// The policy label by label: writes the name into writer a label at a time
+// where a label is kept in ACE form, else nothing, with whole set. protect
+// is null where no name is protected.
+[[gnu::noinline]] int32_t by_labels(const platform::codepage &code_page,
+                                    const uts46::processed &processed, const IDNA_display *protect,
+                                    exact_writer &writer, bool &whole) {
+    const label_pass pass(processed);
+    constexpr std::size_t few = label_pass::few;
+    const std::size_t count = pass.count;
+    const auto &kept = pass.kept;
+    const auto &last = pass.last;
+    const std::size_t last_index = pass.last_index;
+    const auto text_of = [&](const label_pass::label &label) { return pass.text_of(label); };
+    const bool protecting = protect != nullptr;
     // Set up only where there are names to protect.
     bool spoof[max_labels];
-    const bool protecting = protect != nullptr && protect->count != 0;
     if (protecting) {
         std::fill_n(spoof, max_labels, false);
         find_spoofs(*protect, processed, spoof);
     }
+    const bool has_last = last.to != last.from;
+    const text last_text = text_of(last);
     unicode::script listed_script = unicode::script::Common;
-    const bool last_listed = !last.empty() && safe_display::is_listed_zone(last, listed_script);
+    // (A listed zone has a character beyond ASCII.)
+    const bool last_listed =
+        pass.last_high && safe_display::is_listed_zone(last_text, listed_script);
     // A listed zone passes the root zone's rules for labels, which the
     // policy's would only repeat.
     const uint8_t last_error = processed.errors[last_index];
     const bool last_shown =
-        !last.empty() && !(protecting && spoof[last_index]) &&
+        has_last && !(protecting && spoof[last_index]) &&
         (last_listed
-             ? last_error == IDNA_ERR_OK && (code_page.number == 65001 || writable(code_page, last))
-             : shown(code_page, last, last_error, unicode::script::Common, false));
+             ? last_error == IDNA_ERR_OK &&
+                   (code_page.number == 65001 || writable(code_page, last_text))
+             : shown(code_page, last_text, last.shown, last_error, unicode::script::Common));
     const unicode::script zone = !last_shown   ? unicode::script::Common
                                  : last_listed ? listed_script
-                                               : safe_display::country_zone_script(last);
-    const auto decoded = [&](std::size_t i, text label, uint8_t error) {
+                                               : safe_display::country_zone_script(last_text);
+    const auto decoded = [&](std::size_t i, text label, bool scan_shown, uint8_t error) {
         return !(protecting && spoof[i]) &&
-               (i == last_index && !last.empty() ? last_shown
-                                                 : shown(code_page, label, error, zone, false));
+               (i == last_index && has_last ? last_shown
+                                            : shown(code_page, label, scan_shown, error, zone));
     };
 
-    // Most often every label is shown: the name goes out whole.
     bool all_decoded = true;
     if (count <= few) {
         for (std::size_t i = 0; all_decoded && i < count; ++i) {
-            all_decoded = decoded(i, kept[i], processed.errors[i]);
+            all_decoded = decoded(i, text_of(kept[i]), kept[i].shown, processed.errors[i]);
         }
     } else {
         labels all(processed);
         text label;
         uint8_t error = 0;
         for (std::size_t i = 0; all_decoded && all.next(label, error); ++i) {
-            all_decoded = decoded(i, label, error);
+            all_decoded = decoded(i, label, scan_shows(label), error);
         }
     }
-    exact_writer writer(code_page, out, capacity);
     if (all_decoded) {
-        if (const int32_t failed = add_whole(writer, name)) {
-            return failed;
-        }
-        return writer.finish(length);
+        whole = true;
+        return IDNA_ERR_OK;
     }
     labels all(processed);
     text label;
@@ -286,9 +350,53 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
             }
         }
         if (const int32_t failed =
-                decoded(i, label, error) ? add(writer, label) : add_ace(writer, label)) {
+                decoded(i, label, i < few ? kept[i].shown : scan_shows(label), error)
+                    ? add(writer, label)
+                    : add_ace(writer, label)) {
             return failed;
         }
+    }
+    return IDNA_ERR_OK;
+}
+
+} // namespace
+
+uint64_t skeleton_hash(text label) {
+    uint64_t hash = 0xCBF29CE484222325u; // FNV-1a
+    safe_display::protection_skeleton(label,
+                                      [&](char32_t c) { hash = (hash ^ c) * 0x100000001B3u; });
+    return hash;
+}
+
+int32_t write(const platform::codepage &code_page, const uts46::processed &processed,
+              const IDNA_display *protect, char *out, uint32_t capacity, uint32_t &length) {
+    exact_writer writer(code_page, out, capacity);
+    const bool protecting = protect != nullptr && protect->count != 0;
+    // Most often every label is shown: the name goes out whole. Where no
+    // name is protected, the code page is UTF-8 (which writes every valid
+    // label) and the pass over the labels shows every one but maybe the
+    // last, each of those is shown whatever the zone, which decides only of
+    // labels that the pass does not show; the last is shown where it is a
+    // listed zone or passes the rules (under no zone, as it is the name's).
+    // Else the labels go through the policy one by one.
+    text last;
+    const pass_shows passed =
+        protecting || code_page.number != 65001 ? pass_shows::fewer : scan_labels(processed, last);
+    unicode::script listed_script = unicode::script::Common;
+    if (passed == pass_shows::fewer ||
+        (passed == pass_shows::all_but_last && !safe_display::is_listed_zone(last, listed_script) &&
+         !safe_display::is_safe_by_rules(last, unicode::script::Common, false))) {
+        bool whole = false;
+        if (const int32_t failed =
+                by_labels(code_page, processed, protecting ? protect : nullptr, writer, whole)) {
+            return failed;
+        }
+        if (!whole) {
+            return writer.finish(length);
+        }
+    }
+    if (const int32_t failed = add(writer, text(processed.text, processed.size))) {
+        return failed;
     }
     return writer.finish(length);
 }

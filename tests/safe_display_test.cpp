@@ -6,9 +6,11 @@
 #include "idna.h"
 #include "platform/platform.h"
 #include "support/conversions_ex.h"
+#include "unicode/safe_display.h"
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -512,6 +514,37 @@ TEST(SafeDisplay, ProtectedNamesThatAreRefused) {
     EXPECT_EQ(std::string(out, length), "b\xfc"
                                         "cher.de");
     IDNA_display_free(none);
+}
+
+// The pass over a label's characters that shows the most common labels
+// without the rules (label_scan) shows none that the rules would keep in
+// ACE form: each code point beyond ASCII alone, after or before ASCII
+// letters, digits and hyphens, twice, and after a letter of another script.
+TEST(SafeDisplay, WhatThePassShowsTheRulesShow) {
+    using idna::safe_display::label_scan;
+    int shown = 0;
+    for (char32_t c = 0x80; c < 0x110000; ++c) {
+        const std::u32string labels[] = {
+            {c}, {U'a', c}, {c, U'1', U'-', U'z'}, {U'0', c}, {c, c}, {0x0430, c}, {0x4E00, c},
+        };
+        for (const std::u32string &label : labels) {
+            label_scan scan;
+            for (const char32_t part : label) {
+                scan.add(part);
+            }
+            if (!scan.shown()) {
+                continue;
+            }
+            ++shown;
+            ASSERT_TRUE(idna::safe_display::is_safe_by_rules(
+                std::span<const char32_t>(label.data(), label.size()),
+                idna::unicode::script::Common, false))
+                << "U+" << std::hex << static_cast<uint32_t>(c) << " in a label of "
+                << label.size();
+        }
+    }
+    // Most Allowed code points are shown on their own.
+    EXPECT_GT(shown, 100000);
 }
 
 } // namespace

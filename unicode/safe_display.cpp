@@ -136,7 +136,9 @@ bool kana_in_place(text label, std::size_t i) {
 
 // Rule 4, on the label's NFD: no nonspacing mark twice on one base, no dot
 // above on i, j, dotless i and j, or Cyrillic i and je, and no more marks
-// on one base than any writing needs.
+// on one base than any writing needs. Only a label that holds a nonspacing
+// mark may break it (of the characters the other rules let through: the
+// generator checks that).
 bool marks_in_place(text label) {
     constexpr std::size_t most_marks = 8;
     char32_t base = 0;
@@ -201,8 +203,16 @@ const unicode::zones::zone *listed(text label) {
     constexpr unsigned mask = (1u << unicode::zones::slot_bits) - 1;
     for (unsigned at = hash & mask; unicode::zones::slots[at] != 0; at = (at + 1) & mask) {
         const unicode::zones::zone &zone = unicode::zones::list[unicode::zones::slots[at] - 1];
-        const text name = zone_text(zone);
-        if (std::equal(name.begin(), name.end(), label.begin(), label.end())) {
+        if (zone.length != label.size()) {
+            continue;
+        }
+        // (A few code points each: compared in place.)
+        const char32_t *const name = zone_text(zone).data();
+        std::size_t same = 0;
+        while (same < label.size() && name[same] == label[same]) {
+            ++same;
+        }
+        if (same == label.size()) {
             return &zone;
         }
     }
@@ -232,58 +242,15 @@ script country_zone_script(text label) {
     return script::Common;
 }
 
-namespace {
-
-// The most common label, judged in one tight pass: a-z, 0-9 and hyphens,
-// and characters beyond ASCII that are Allowed and nothing else the flags
-// tell (no look-alike, digit, invisible or placed kana) and that all have
-// one script record of one script, Latin when there are ASCII letters. Such a label
-// keeps to one script and breaks no rule but, maybe, that of the marks.
-// Returns whether it is such a label; marked then tells whether it has a
-// nonspacing mark in its NFD.
-bool plain_label(text label, bool &marked) {
-    constexpr unsigned record_mask = (1u << unicode::tables::class_script_record_bits) - 1;
-    unsigned record = ~0u;
-    bool ascii_letter = false;
-    marked = false;
+bool is_safe_label(text label, script zone, bool listed_zone) {
+    label_scan scan;
     for (const char32_t c : label) {
-        if (c < 0x80) {
-            if (c - U'a' < 26) {
-                ascii_letter = true;
-            } else if (c - U'0' >= 10 && c != U'-') {
-                return false;
-            }
-            continue;
-        }
-        const uint16_t character_class = unicode::tables::character_class(c);
-        const auto flags =
-            static_cast<uint8_t>(character_class >> unicode::tables::class_script_record_bits);
-        if ((flags & ~flags::flag_security_marked) != flags::flag_security_allowed ||
-            (record != ~0u && (character_class & record_mask) != record)) {
-            return false;
-        }
-        record = character_class & record_mask;
-        marked |= (flags & flags::flag_security_marked) != 0;
+        scan.add(c);
     }
-    if (record == ~0u) {
-        return false;
-    }
-    const unicode::tables::script_record &own = unicode::tables::script_records[record];
-    // (ASCII digits are of one system, and the characters beyond ASCII
-    // are none.)
-    return own.extensions_count == 1 &&
-           (ascii_letter ? own.value == script::Latin : !goes_with_any(own.value));
+    return is_safe_scanned(label, scan.shown(), zone, listed_zone);
 }
 
-} // namespace
-
-bool is_safe_label(text label, script zone, bool listed_zone) {
-    if (std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; })) {
-        return true;
-    }
-    if (bool marked = false; plain_label(label, marked)) {
-        return !marked || marks_in_place(label);
-    }
+bool is_safe_by_rules(text label, script zone, bool listed_zone) {
     constexpr script_set any = all_scripts();
     script_set common = any; // the scripts all characters share
     bool covered[std::size(combinations)] = {true, true, true};
@@ -328,10 +295,9 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
         const unsigned index =
             character_class & ((1u << unicode::tables::class_script_record_bits) - 1);
         // Most often: an Allowed character of the scripts of the one before
-        // it, which no rule looks at but for its marks.
+        // it, and no nonspacing mark, which no rule looks at.
         if ((flags & ~flags::flag_security_marked) == flags::flag_security_allowed &&
             index == last_record) {
-            marks |= (flags & flags::flag_security_marked) != 0;
             all_digit_lookalikes = false;
             all_latin_lookalikes = all_latin_lookalikes && goes_with_any(last_script);
             continue;
@@ -344,7 +310,7 @@ bool is_safe_label(text label, script zone, bool listed_zone) {
                    flags::flag_security_allowed) {
             return false;
         }
-        marks |= (flags & flags::flag_security_marked) != 0;
+        marks |= (flags & flags::flag_security_nonspacing) != 0;
         // Rule 6: one decimal system, and not digits alone.
         if ((flags & flags::flag_security_digit_lookalike) == 0) {
             all_digit_lookalikes = false;

@@ -29,12 +29,98 @@ bool is_listed_zone(text label, unicode::script &which);
 // in when its last label (not empty, shown decoded) is such a zone.
 unicode::script country_zone_script(text label);
 
+// What an ASCII character is to label_scan: a letter, a digit or the
+// hyphen (0), or another.
+struct ascii_kinds {
+    static constexpr uint8_t letter = 1;
+    static constexpr uint8_t other = 2;
+    uint8_t of[0x80];
+    constexpr ascii_kinds() : of() {
+        for (unsigned c = 0; c < 0x80; ++c) {
+            of[c] = c - U'a' < 26 ? letter : c - U'0' < 10 || c == U'-' ? 0 : other;
+        }
+    }
+};
+inline constexpr ascii_kinds ascii_kind{};
+
+// What a look at each character of a label tells, in one pass that its
+// caller may share (display::write takes it with the name's dots): whether
+// the label is ASCII, and whether it is of the most common kind beyond
+// that, which keeps every rule of is_safe_label: a-z, 0-9 and hyphens, and
+// characters beyond ASCII that are Allowed and nothing else the flags tell
+// but marked (no look-alike, digit, invisible, nonspacing mark or placed
+// kana) and that all have one script record of one script, Latin when
+// there are ASCII letters. (Such a label keeps to one script, and, holding
+// no nonspacing mark, to the rule of marks: the generator checks that of
+// the characters it may hold, in any order.)
+class label_scan {
+  public:
+    // Takes in the label's next character.
+    void add(char32_t c) {
+        if (c < 0x80) {
+            ascii_ |= ascii_kind.of[c];
+            return;
+        }
+        if (!plain_) {
+            return;
+        }
+        const uint16_t character_class = unicode::tables::character_class(c);
+        const unsigned record = character_class & record_mask;
+        // (Without a branch for each test: which of them fails varies.)
+        plain_ = ((character_class >> unicode::tables::class_script_record_bits &
+                   ~unsigned{unicode::tables::flag_security_marked}) ==
+                  unicode::tables::flag_security_allowed) &
+                 ((record_ == no_record) | (record == record_));
+        record_ = record;
+    }
+
+    // Whether a character was beyond ASCII.
+    bool high() const { return record_ != no_record; }
+
+    // Whether the label is safe to show on what the pass saw alone: ASCII,
+    // or of the common kind.
+    bool shown() const {
+        if (record_ == no_record) {
+            return true;
+        }
+        if (!plain_ || (ascii_ & other) != 0) {
+            return false;
+        }
+        // (ASCII digits are of one system, and the characters beyond ASCII
+        // are none.)
+        const unicode::tables::script_record &own = unicode::tables::script_records[record_];
+        return own.extensions_count == 1 &&
+               ((ascii_ & letter) != 0 ? own.value == unicode::script::Latin
+                                       : own.value != unicode::script::Common &&
+                                             own.value != unicode::script::Inherited);
+    }
+
+  private:
+    static constexpr uint8_t letter = ascii_kinds::letter;
+    static constexpr uint8_t other = ascii_kinds::other;
+    static constexpr unsigned record_mask = (1u << unicode::tables::class_script_record_bits) - 1;
+    static constexpr unsigned no_record = ~0u;
+    // The script record of the characters beyond ASCII, once there is one.
+    unsigned record_ = no_record;
+    uint8_t ascii_ = 0; // the kinds of the ASCII characters
+    bool plain_ = true; // of the characters beyond ASCII
+};
+
 // True when label (valid and in NFC, as UTS #46 processing gives it) may be
 // shown; the header idna.h tells the rules under IDNA_SAFE_DISPLAY. zone is
 // the script of the name's zone (Common for none); listed_zone tells
 // that the label is itself the name's last label and a listed zone, which
 // is no look-alike of another.
 bool is_safe_label(text label, unicode::script zone, bool listed_zone);
+
+// is_safe_label of a label with a character beyond ASCII that label_scan
+// does not show: the rules, one by one.
+bool is_safe_by_rules(text label, unicode::script zone, bool listed_zone);
+
+// is_safe_label, where shown is what label_scan::shown told of the label.
+inline bool is_safe_scanned(text label, bool shown, unicode::script zone, bool listed_zone) {
+    return shown || is_safe_by_rules(label, zone, listed_zone);
+}
 
 // The skeleton by which a label is compared with a protected name: UTS #39's
 // skeleton (each code point of the label's NFD replaced by its prototype in

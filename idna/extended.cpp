@@ -116,10 +116,8 @@ bool has_empty_label(const idna::uts46::processed &processed) {
                                                     const idna::uts46::processed &processed,
                                                     char *out, uint32_t capacity,
                                                     uint32_t &length) {
-    uint32_t code_points[idna::uts46::max_mapped];
-    std::copy_n(processed.text, processed.size, code_points);
     idna::exact_writer writer(code_page, out, capacity);
-    if (const int32_t error = writer.add({code_points, processed.size})) {
+    if (const int32_t error = writer.add(idna::uts46::as_units(processed.code_points()))) {
         return error;
     }
     return writer.finish(length);
@@ -145,12 +143,10 @@ bool has_empty_label(const idna::uts46::processed &processed) {
         size = std::strlen(name);
     }
     if (!ascii && error == IDNA_ERR_OK) {
-        uint32_t taken[idna::uts46::max_input];
-        std::size_t count = 0;
-        if ((error = take_name(code_page, name, size, taken, count)) != IDNA_ERR_OK) {
+        error = idna::uts46::process(code_page, name, size, settings, processed);
+        if (error == IDNA_ERR_NAME_TOO_LONG || error == IDNA_ERR_SYSTEM) {
             return error;
         }
-        error = idna::uts46::process({taken, count}, settings, processed);
     }
     if (error == IDNA_ERR_OK && idna2008) {
         error = idna::idna2008::check_lookup(processed, settings);
@@ -287,6 +283,26 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
                          *length, way, idna2008, protect);
 }
 
+// The domain parser on a name whose code points, taken from the code page,
+// are all ASCII (ascii tells; where not, nothing is done). Apart, so that
+// their room is given back before any other name is processed.
+[[gnu::noinline]] int32_t ascii_domain_taken(const platform::codepage &code_page, const char *name,
+                                             std::size_t size, char *out, uint32_t capacity,
+                                             uint32_t &length, bool &ascii) {
+    uint32_t taken[idna::uts46::max_input];
+    std::size_t count = 0;
+    if (const int32_t error = take_name(code_page, name, size, taken, count)) {
+        return error;
+    }
+    ascii = std::all_of(taken, taken + count, [](uint32_t c) { return c < 0x80; });
+    if (!ascii) {
+        return IDNA_ERR_OK;
+    }
+    char bytes[idna::uts46::max_input];
+    std::transform(taken, taken + count, bytes, [](uint32_t c) { return static_cast<char>(c); });
+    return idna::url::ascii_domain(bytes, count, out, capacity, length);
+}
+
 // The URL Standard's domain parser (idna/url.h): an ASCII name as it is in
 // lower case, any other through the processing, each with the checks of
 // the result, made before it is written so that room decides only whether
@@ -309,20 +325,12 @@ int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char
     } else {
         // The code points, which are ASCII alone also where some bytes are
         // not (a code page whose bytes below 0x80 are not all ASCII).
-        uint32_t taken[idna::uts46::max_input];
-        std::size_t count = 0;
-        if ((error = take_name(converter, name, size, taken, count)) != IDNA_ERR_OK) {
-            return error;
-        }
-        if (std::all_of(taken, taken + count, [](uint32_t c) { return c < 0x80; })) {
-            char ascii[idna::uts46::max_input];
-            std::transform(taken, taken + count, ascii,
-                           [](uint32_t c) { return static_cast<char>(c); });
-            error = idna::url::ascii_domain(ascii, count, out, capacity, result_length);
-        } else {
+        bool ascii = false;
+        error = ascii_domain_taken(converter, name, size, out, capacity, result_length, ascii);
+        if (!ascii && error == IDNA_ERR_OK) {
             const idna::uts46::settings &settings = settings_for(options);
             idna::uts46::processed processed;
-            if ((error = idna::uts46::process({taken, count}, settings, processed)) ==
+            if ((error = idna::uts46::process(converter, name, size, settings, processed)) ==
                     IDNA_ERR_OK &&
                 (error = idna::url::check_domain(processed.text, processed.size)) == IDNA_ERR_OK) {
                 error = idna::uts46::to_ascii(processed.code_points(), settings, out, capacity,

@@ -23,18 +23,8 @@ using idna::uts46::processed;
 // the empty label that a final dot leaves is dropped, any other is refused.
 int32_t take(const platform::codepage &code_page, const char *name, processed &result,
              std::size_t &labels) {
-    const std::size_t size = std::strlen(name);
-    if (size > idna::uts46::max_input) {
-        return IDNA_ERR_NAME_TOO_LONG;
-    }
-    uint32_t taken[idna::uts46::max_input];
-    std::size_t used = 0;
-    const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
-    if (used < size) {
-        return IDNA_ERR_SYSTEM;
-    }
     if (const int32_t error =
-            idna::uts46::process(std::span<const uint32_t>(taken, count), {}, result)) {
+            idna::uts46::process(code_page, name, std::strlen(name), {}, result)) {
         return error;
     }
     if (result.size > 0 && result.text[result.size - 1] == U'.') {

@@ -50,15 +50,6 @@ template <typename Code> bool keeps_hyphen_rules(std::span<const Code> label) {
            !(label.size() >= 4 && label[2] == '-' && label[3] == '-');
 }
 
-bool is_nfc(std::span<const char32_t> label) {
-    if (unicode::is_nfc_quick(label)) {
-        return true;
-    }
-    char32_t normalised[uts46::max_mapped];
-    const std::size_t size = unicode::to_nfc(label, normalised, uts46::max_mapped);
-    return size == label.size() && std::equal(label.begin(), label.end(), normalised);
-}
-
 // A label that holds a character of bidi class R, AL or AN: an RTL label.
 bool is_rtl_label(std::span<const char32_t> label) {
     return std::any_of(label.begin(), label.end(), [](char32_t c) {
@@ -245,7 +236,8 @@ int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
         return IDNA_ERR_EMPTY_LABEL;
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
-    if (!from_uts46 && *std::max_element(label.begin(), label.end()) >= 0x300 && !is_nfc(label)) {
+    if (!from_uts46 && *std::max_element(label.begin(), label.end()) >= 0x300 &&
+        !unicode::is_nfc(label)) {
         return IDNA_ERR_NOT_NFC;
     }
     bool contextual = false;

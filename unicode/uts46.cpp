@@ -8,6 +8,7 @@
 
 #include "idna/blocks.h"
 #include "idna2008.h"
+#include "platform/platform.h"
 #include "punycode.h"
 #include "unicode.h"
 
@@ -261,15 +262,6 @@ bool has_valid_status(char32_t c, const settings &settings) {
     }
 }
 
-bool is_nfc(std::span<const char32_t> label) {
-    if (unicode::is_nfc_quick(label)) {
-        return true;
-    }
-    char32_t normalised[max_mapped];
-    const std::size_t size = unicode::to_nfc(label, normalised, max_mapped);
-    return size == label.size() && std::equal(label.begin(), label.end(), normalised);
-}
-
 bool is_bidi_domain(std::span<const char32_t> name) {
     return std::any_of(name.begin(), name.end(), [](char32_t c) {
         if (!idna2008::may_be_right_to_left(c)) {
@@ -306,13 +298,11 @@ int32_t check_label(std::span<const char32_t> label, const settings &settings, b
 // not ASCII alone, in NFC. joiner tells whether the label holds a ZWNJ or
 // ZWJ, right_to_left whether it may hold a character of bidi class R, AL or
 // AN.
-int32_t check_decoded(std::span<const uint32_t> decoded, const settings &settings, bool &joiner,
+int32_t check_decoded(std::span<const char32_t> decoded, const settings &settings, bool &joiner,
                       bool &right_to_left) {
     bool ascii = true;
     char32_t highest = 0;
-    char32_t checked[max_mapped];
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const char32_t c = decoded[i];
+    for (const char32_t c : decoded) {
         if (is_control(c)) {
             return IDNA_ERR_CONTROL_CHARACTER;
         }
@@ -331,36 +321,33 @@ int32_t check_decoded(std::span<const uint32_t> decoded, const settings &setting
         joiner |= c == zwnj || c == zwj;
         right_to_left |= c >= 0x0590 && idna2008::may_be_right_to_left(c);
         highest = std::max(highest, c);
-        checked[i] = c;
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
-    if (ascii || (highest >= 0x300 && !is_nfc({checked, decoded.size()}))) {
+    if (ascii || (highest >= 0x300 && !unicode::is_nfc(decoded))) {
         return IDNA_ERR_INVALID_ACE;
     }
     return IDNA_ERR_OK;
 }
 
-// The Punycode of a label in ACE form decoded into decoded (room for the
-// label's size) and its count; false where it is empty or does not decode.
-template <typename Char>
-bool decode_punycode(std::span<const Char> label, uint32_t *decoded, uint32_t &count) {
-    const std::span<const Char> punycode = label.subspan(ace_prefix.size());
-    const char *digits = nullptr;
-    char text[max_mapped];
-    if constexpr (std::is_same_v<Char, char>) {
-        digits = punycode.data(); // ASCII bytes already
-    } else {
-        for (std::size_t i = 0; i < punycode.size(); ++i) {
-            if (punycode[i] >= 0x80) {
-                return false;
-            }
-            text[i] = static_cast<char>(punycode[i]);
-        }
-        digits = text;
-    }
+// The Punycode of a label in ACE form (its ASCII bytes) decoded into
+// decoded (room for the label's size) and its count; false where it is
+// empty or does not decode.
+bool decode_punycode(std::span<const char> label, char32_t *decoded, uint32_t &count) {
+    const std::span<const char> punycode = label.subspan(ace_prefix.size());
     count = static_cast<uint32_t>(punycode.size());
-    return !punycode.empty() &&
-           punycode_decode(count, digits, &count, decoded, nullptr) == PUNYCODE_SUCCESS;
+    return !punycode.empty() && punycode_decode(count, punycode.data(), &count, as_units(decoded),
+                                                nullptr) == PUNYCODE_SUCCESS;
+}
+
+// The bytes of a label of code points, where they are all ASCII.
+bool ascii_bytes(std::span<const char32_t> label, char *bytes) {
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] >= 0x80) {
+            return false;
+        }
+        bytes[i] = static_cast<char>(label[i]);
+    }
+    return true;
 }
 
 // The Punycode of an ACE label that IgnoreInvalidPunycode keeps when it
@@ -372,20 +359,19 @@ template <typename Char> bool is_undecodable_ascii(std::span<const Char> punycod
 }
 
 // Step 4 for a label in ACE form, decoded: checked as nontransitional
-// processing checks it, and written into out only when it passes (so out
-// may be where the label itself lies). marks tells whether it may start
-// with a mark, joiner whether it holds a ZWNJ or ZWJ, right_to_left
-// whether it may hold a character of bidi class R, AL or AN. Every fault of
-// the ACE form itself is IDNA_ERR_INVALID_ACE.
-int32_t check_ace_label(std::span<const uint32_t> decoded, const settings &settings, char32_t *out,
-                        bool &marks, bool &joiner, bool &right_to_left) {
+// processing checks it. marks tells whether it may start with a mark,
+// joiner whether it holds a ZWNJ or ZWJ, right_to_left whether it may hold
+// a character of bidi class R, AL or AN. Every fault of the ACE form itself
+// is IDNA_ERR_INVALID_ACE.
+int32_t check_ace_label(std::span<const char32_t> decoded, const settings &settings, bool &marks,
+                        bool &joiner, bool &right_to_left) {
     // Most labels are simple code points alone, valid as they are, and at
     // least one of them beyond ASCII. Plain ones, which may be right to
     // left, need only the bidi rules, which come for the whole name. The
     // others are checked one by one.
     bool simple = true;
-    uint32_t any = 0;
-    for (const uint32_t c : decoded) {
+    char32_t any = 0;
+    for (const char32_t c : decoded) {
         simple &= unicode::is_simple_valid(c);
         any |= c;
     }
@@ -401,7 +387,6 @@ int32_t check_ace_label(std::span<const uint32_t> decoded, const settings &setti
     if (!settings.check_hyphens && starts_with_ace_prefix(decoded)) {
         return IDNA_ERR_INVALID_ACE;
     }
-    std::copy(decoded.begin(), decoded.end(), out);
     return IDNA_ERR_OK;
 }
 
@@ -457,7 +442,7 @@ void check_bidi_labels(processed &result) {
 // empty, and right_to_left tells whether one before may be right to left.
 struct resumption {
     std::size_t from = 0;
-    std::span<const uint32_t> ready;
+    std::span<const char32_t> ready;
     bool right_to_left = false;
 };
 
@@ -480,12 +465,11 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         normalised_anew =
             !facts.plain && facts.highest >= 0x300 && !unicode::is_nfc_quick(mapped_span);
         if (normalised_anew) {
-            char32_t normalised[max_mapped];
-            normalised_size = unicode::to_nfc(mapped_span, normalised, max_mapped);
+            // Where it lies: the mapped text is the result's.
+            normalised_size = unicode::to_nfc_in_place(mapped, mapped_size, max_mapped);
             if (normalised_size == unicode::no_room) {
                 return IDNA_ERR_NAME_TOO_LONG;
             }
-            std::copy_n(normalised, normalised_size, mapped);
         }
     }
     // The STD3 rules hold for the ASCII characters of the normalised text,
@@ -534,14 +518,26 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             if (starts_with_ace_prefix(label)) {
                 marks = false;
                 joiners = false;
-                uint32_t decoded[max_mapped];
-                std::span<const uint32_t> code_points;
+                // The label's bytes: the name's own, or those of its code
+                // points where they are ASCII (a label with another one does
+                // not decode), kept apart, as the decoded label is written
+                // over the label where it lies.
+                char bytes[std::is_same_v<Char, char32_t> ? max_mapped : 1];
+                std::span<const char> ace;
+                bool ascii = true;
+                if constexpr (std::is_same_v<Char, char32_t>) {
+                    ascii = ascii_bytes(label, bytes);
+                    ace = {bytes, label.size()};
+                } else {
+                    ace = label;
+                }
+                uint32_t count = 0;
                 if (!resumed.ready.empty() && label.data() == mapped + from) {
-                    code_points = resumed.ready;
-                } else if (uint32_t count = 0; decode_punycode(label, decoded, count)) {
-                    code_points = {decoded, count};
-                } else if (settings.ignore_invalid_punycode &&
-                           is_undecodable_ascii(label.subspan(ace_prefix.size()))) {
+                    count = static_cast<uint32_t>(resumed.ready.size());
+                    std::copy(resumed.ready.begin(), resumed.ready.end(), at);
+                } else if (ascii && decode_punycode(ace, at, count)) {
+                } else if (settings.ignore_invalid_punycode && ascii &&
+                           is_undecodable_ascii(ace.subspan(ace_prefix.size()))) {
                     // IgnoreInvalidPunycode: the label stays as it is. The
                     // validity criteria would refuse any ACE label, so they
                     // are not applied to it.
@@ -549,19 +545,23 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                 } else {
                     error = IDNA_ERR_INVALID_ACE;
                 }
-                // (IDNA2008) The round trip, before the decoded label is
-                // written over the ACE form.
+                const std::span<const char32_t> decoded(at, count);
+                // (IDNA2008) The round trip.
                 if (error == IDNA_ERR_OK && !unchecked && settings.round_trip &&
-                    !idna2008::encodes_back(code_points, label)) {
+                    !idna2008::encodes_back(as_units(decoded), ace)) {
                     error = IDNA_ERR_INVALID_ACE;
                 }
                 if (error == IDNA_ERR_OK && !unchecked) {
-                    error =
-                        check_ace_label(code_points, settings, at, marks, joiners, right_to_left);
-                    size = code_points.size();
+                    error = check_ace_label(decoded, settings, marks, joiners, right_to_left);
+                    size = count;
                 }
                 if (error != IDNA_ERR_OK || unchecked) {
-                    keep();
+                    // The ACE form again, over what the decoding wrote.
+                    if (ascii) {
+                        std::transform(ace.begin(), ace.end(), at, code_of<char>);
+                    } else {
+                        keep();
+                    }
                     size = label.size();
                 }
             } else {
@@ -655,7 +655,7 @@ template <typename Code> bool settle(std::span<const Code> name, processed &resu
 constexpr int32_t not_settled = -1;
 
 int32_t settle_ace(std::string_view name, const settings &settings, processed &result,
-                   uint32_t *decoded, resumption &resumed) {
+                   char32_t *decoded, resumption &resumed) {
     std::size_t size = 0;
     bool &right_to_left = resumed.right_to_left;
     result.labels = 0;
@@ -672,15 +672,16 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
         if (const std::span<const char> whole(label, label_size); starts_with_ace_prefix(whole)) {
             uint32_t count = 0;
             if (!decode_punycode(whole, decoded, count) ||
-                (settings.round_trip && !idna2008::encodes_back({decoded, count}, whole))) {
+                (settings.round_trip &&
+                 !idna2008::encodes_back(as_units({decoded, count}), whole))) {
                 return not_settled;
             }
             // Written as it is checked: a label that ends the shortcut is
             // written again.
             bool simple = true;
-            uint32_t any = 0;
+            char32_t any = 0;
             for (uint32_t i = 0; i < count; ++i) {
-                const uint32_t c = decoded[i];
+                const char32_t c = decoded[i];
                 simple &= unicode::is_simple_valid(c);
                 any |= c;
                 at[i] = c;
@@ -730,7 +731,46 @@ int32_t process_code_points(std::span<const Code> name, const settings &settings
     return after_mapping(result.text, mapped.size(), facts, settings, result);
 }
 
+// Step 1 for a name in a code page: its code points taken (into storage
+// that is given back before the steps after it) and mapped into result,
+// unless the name is settled (then processed already).
+[[gnu::noinline]] int32_t take_and_map(const platform::codepage &code_page, const char *name,
+                                       std::size_t size, const settings &settings,
+                                       processed &result, mapping_facts &facts,
+                                       std::size_t &mapped_size, bool &settled) {
+    if (size > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    uint32_t taken[max_input];
+    std::size_t used = 0;
+    const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
+    if (used < size) {
+        return IDNA_ERR_SYSTEM;
+    }
+    const std::span<const uint32_t> input(taken, count);
+    settled = settle(input, result);
+    if (settled) {
+        return IDNA_ERR_OK;
+    }
+    mapped_text mapped(result.text);
+    const int32_t error = map(input, settings, mapped, facts);
+    mapped_size = mapped.size();
+    return error;
+}
+
 } // namespace
+
+int32_t process(const platform::codepage &code_page, const char *name, std::size_t size,
+                const settings &settings, processed &result) {
+    mapping_facts facts;
+    std::size_t mapped_size = 0;
+    bool settled = false;
+    if (const int32_t error =
+            take_and_map(code_page, name, size, settings, result, facts, mapped_size, settled)) {
+        return error;
+    }
+    return settled ? IDNA_ERR_OK : after_mapping(result.text, mapped_size, facts, settings, result);
+}
 
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
     return process_code_points(name, settings, result);
@@ -767,7 +807,7 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
     facts.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
     facts.highest = 0x7F;
     if ((kinds & kind_upper) == 0) {
-        uint32_t decoded[max_input];
+        char32_t decoded[max_input];
         resumption resumed;
         if ((kinds & ~kind_end) == 0) {
             if (const int32_t error = settle_ace(name, settings, result, decoded, resumed);
@@ -821,9 +861,6 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
                 written += size;
             }
         } else {
-            // The label as the codec takes it.
-            uint32_t code_points[max_mapped];
-            std::copy(label, stop, code_points);
             // With the DNS's limit the text goes straight into out where
             // the longest label fits, else apart first.
             const std::size_t room = no_room ? 0 : capacity - written;
@@ -836,8 +873,8 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
             }
             std::memcpy(text, ace_prefix.data(), ace_prefix.size());
             auto text_length = static_cast<uint32_t>(text_room - ace_prefix.size());
-            const int status = punycode_encode(static_cast<uint32_t>(size), code_points, nullptr,
-                                               &text_length, text + ace_prefix.size());
+            const int status = punycode_encode(static_cast<uint32_t>(size), as_units(label),
+                                               nullptr, &text_length, text + ace_prefix.size());
             if (status == PUNYCODE_BIG_OUTPUT) {
                 return measure ? IDNA_ERR_DNS_LENGTH : IDNA_ERR_NO_ROOM;
             }

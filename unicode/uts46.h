@@ -6,6 +6,7 @@
 #pragma once
 
 #include "idna.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,23 @@ namespace idna::uts46 {
 // and after the mapping.
 inline constexpr std::size_t max_input = IDNA_UTS46_MAX_INPUT;
 inline constexpr std::size_t max_mapped = IDNA_UTS46_MAX_MAPPED;
+
+// The code points of a text as the codec and the platform layer take
+// them. char32_t and uint32_t have the same size and representation; a
+// text is only ever read and written as char32_t here, and passed as
+// uint32_t to the functions of other units, which read or write it as
+// such (across units, so that no access of one type can be moved past one of
+// the other).
+static_assert(sizeof(char32_t) == sizeof(uint32_t) && alignof(char32_t) == alignof(uint32_t));
+inline const uint32_t *as_units(const char32_t *text) {
+    return reinterpret_cast<const uint32_t *>(text);
+}
+inline uint32_t *as_units(char32_t *text) {
+    return reinterpret_cast<uint32_t *>(text);
+}
+inline std::span<const uint32_t> as_units(std::span<const char32_t> text) {
+    return {as_units(text.data()), text.size()};
+}
 
 struct settings {
     bool transitional = false; // Transitional_Processing
@@ -67,6 +85,12 @@ struct processed {
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result);
 // The same for code points as the platform layer gives them.
 int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result);
+
+// The same for a name of size bytes in a code page, taken from it:
+// IDNA_ERR_NAME_TOO_LONG for more than max_input bytes, IDNA_ERR_SYSTEM
+// where the code page cannot take them all, before any other.
+int32_t process(const platform::codepage &code_page, const char *name, std::size_t size,
+                const settings &settings, processed &result);
 
 // The same for a name of bytes in a code page whose bytes below 0x80 are
 // ASCII characters, where they all are: size is set to the name's bytes

@@ -10,7 +10,9 @@
 #include "url.h"
 
 #include "unicode/idna2008.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
+#include "unicode/uts46/to_ascii.h"
+#include "unicode/uts46/to_unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -109,20 +111,6 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     }
 }
 
-// The Unicode form of a processed name in the code page, exactly: a
-// character it cannot write fails the call. (Inline: the way from ACE
-// under UTS #46 is timed to the instruction.)
-[[gnu::always_inline]] inline int32_t write_unicode(const platform::codepage &code_page,
-                                                    const idna::uts46::processed &processed,
-                                                    char *out, uint32_t capacity,
-                                                    uint32_t &length) {
-    idna::exact_writer writer(code_page, out, capacity);
-    if (const int32_t error = writer.add(idna::uts46::as_units(processed.code_points()))) {
-        return error;
-    }
-    return writer.finish(length);
-}
-
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them. With
 // idna2008 IDNA2008's lookup checks the processed name.
@@ -170,7 +158,7 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     if (safe_display) {
         return idna::display::write(code_page, processed, protect, out, capacity, length);
     }
-    return write_unicode(code_page, processed, out, capacity, length);
+    return idna::uts46::to_unicode(code_page, processed, out, capacity, length);
 }
 
 // IDNA2008 without UTS #46: lookup or registration of the name as it is.
@@ -195,7 +183,7 @@ int32_t convert_idna2008(uint32_t code_page, uint32_t options, const char *name,
         settings.verify_dns_length = registration; // a registry keeps to the DNS's lengths
         return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, *length);
     }
-    return write_unicode(converter, processed, out, capacity, *length);
+    return idna::uts46::to_unicode(converter, processed, out, capacity, *length);
 }
 
 // A conversion whose options are valid; idna2008 with IDNA_IDNA2008 (and

@@ -7,7 +7,7 @@
 #include "internal.h"
 
 #include "unicode/safe_display.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -10,7 +10,8 @@
 #include "support/conversions_ex.h"
 #include "support/pseudo_random.h"
 #include "unicode/unicode.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
+#include "unicode/uts46/to_ascii.h"
 
 #include <gtest/gtest.h>
 

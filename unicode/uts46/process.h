@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Unicode's IDNA Compatibility Processing (UTS #46) on code points: the
-// mapping, NFC, the decoding of ACE labels and the validity checks, and
-// ToASCII on the result. Each step takes what it needs and returns an
-// idna_error; the working storage is the caller's.
+// Unicode's IDNA Compatibility Processing (UTS #46), section 4: the
+// settings, the processed form of a name, and the processing that gives
+// it (the steps in map.h, normalize.h, validate.h beside this; ToASCII and
+// ToUnicode of the result in to_ascii.h and to_unicode.h). Each step takes
+// what it needs and returns an idna_error; the working storage is the
+// caller's.
 #pragma once
 
 #include "idna.h"
@@ -99,14 +101,6 @@ int32_t process(const platform::codepage &code_page, const char *name, std::size
 // long for the working storage): the name goes through process.
 int32_t process_ascii(const char *name, const settings &settings, processed &result,
                       std::size_t &size, bool &ascii);
-
-// ToASCII of a processed name: each label with a code point beyond ASCII as
-// "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the
-// length without the NUL in length. IDNA_ERR_DNS_LENGTH or _EMPTY_LABEL
-// with VerifyDnsLength, IDNA_ERR_NO_ROOM when it does not fit; out is then
-// void.
-int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,
-                 uint32_t capacity, uint32_t &length);
 
 // The whole processing of a name of ASCII bytes that needs nothing but
 // lower case: no byte of 0x80 or above and no "xn--" label. For such a name

@@ -1,0 +1,479 @@
+// SPDX-License-Identifier: MIT
+// UTS #46 processing, section 4: map, normalise, break, convert and
+// validate, the one way through that each conversion takes, each step
+// skipped where what the steps before found makes it needless.
+#include "unicode/uts46/process.h"
+
+#include "platform/platform.h"
+#include "punycode.h"
+#include "unicode/idna2008.h"
+#include "unicode/unicode.h"
+#include "unicode/uts46/map.h"
+#include "unicode/uts46/normalize.h"
+#include "unicode/uts46/scan.h"
+#include "unicode/uts46/validate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace idna::uts46 {
+
+namespace {
+
+// Where settle_ace left a name of bytes: the labels before from are in the
+// result, settled, the one at from is decoded already where ready is not
+// empty, and right_to_left tells whether one before may be right to left.
+struct resumption {
+    std::size_t from = 0;
+    std::span<const char32_t> ready;
+    bool right_to_left = false;
+};
+
+// Steps 2 to 4 on the mapped name: mapped_size code points at
+// result.text, processed where they are, or as many ASCII bytes at mapped
+// (Char is const char), which need no normalisation; for the bytes, from
+// where settle_ace left them.
+template <typename Char>
+int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
+                      const settings &settings, processed &result, const resumption &resumed = {}) {
+    const std::size_t from = resumed.from;
+    // Step 2.
+    bool disallowed = facts.disallowed;
+    std::size_t normalised_size = mapped_size;
+    bool normalised_anew = false;
+    if constexpr (std::is_same_v<Char, char32_t>) {
+        if (const int32_t error =
+                normalize(mapped, mapped_size, facts, normalised_size, normalised_anew)) {
+            return error;
+        }
+        disallowed |= facts.std3 && (!normalised_anew || holds_std3({mapped, normalised_size}));
+    } else {
+        disallowed |= facts.std3;
+    }
+    // The mapping gives only code points of a valid status, but for the
+    // disallowed ones it kept, and the normalisation may compose others.
+    const bool check_status = disallowed || normalised_anew;
+
+    // Steps 3 and 4: each label, decoded where it is in ACE form, into the
+    // result, with the first fault of each. A decoded label is no longer
+    // than its ACE form, so the result never outgrows the normalised text,
+    // and each label is written where it lies or before; a label that does
+    // not decode stays in ACE form. An empty label other than a final root
+    // label is noted for VerifyDnsLength.
+    if (from == 0) {
+        result.size = 0;
+        result.labels = 0;
+    }
+    // Whether the name may hold a character of bidi class R, AL or AN.
+    bool right_to_left = resumed.right_to_left || (!facts.simple && facts.highest >= 0x0590);
+    bool empty = false;
+    for_each_label(
+        std::span<const Char>(mapped, normalised_size),
+        [&](std::span<const Char> label, bool last) -> int32_t {
+            char32_t *const at = result.text + result.size;
+            std::size_t size = label.size();
+            int32_t error = IDNA_ERR_OK;
+            bool marks = !facts.plain;
+            bool joiners = facts.joiner;
+            bool unchecked = false;
+            empty |= size == 0 && !(last && result.labels != 0);
+            // The label as it is, moved to where it goes (never
+            // after where it lies) or widened from its bytes.
+            const auto keep = [&] {
+                if constexpr (std::is_same_v<Char, char32_t>) {
+                    if (at != label.data()) {
+                        std::copy(label.begin(), label.end(), at);
+                    }
+                } else {
+                    std::transform(label.begin(), label.end(), at, code_of<Char>);
+                }
+            };
+            if (starts_with_ace_prefix(label)) {
+                marks = false;
+                joiners = false;
+                // The label's bytes: the name's own, or those of its code
+                // points where they are ASCII (a label with another one does
+                // not decode), kept apart, as the decoded label is written
+                // over the label where it lies.
+                char bytes[std::is_same_v<Char, char32_t> ? max_mapped : 1];
+                std::span<const char> ace;
+                bool ascii = true;
+                if constexpr (std::is_same_v<Char, char32_t>) {
+                    ascii = ascii_bytes(label, bytes);
+                    ace = {bytes, label.size()};
+                } else {
+                    ace = label;
+                }
+                uint32_t count = 0;
+                if (!resumed.ready.empty() && label.data() == mapped + from) {
+                    count = static_cast<uint32_t>(resumed.ready.size());
+                    std::copy(resumed.ready.begin(), resumed.ready.end(), at);
+                } else if (ascii && decode_punycode(ace, at, count)) {
+                } else if (settings.ignore_invalid_punycode && ascii &&
+                           is_undecodable_ascii(ace.subspan(ace_prefix.size()))) {
+                    // IgnoreInvalidPunycode: the label stays as it is. The
+                    // validity criteria would refuse any ACE label, so they
+                    // are not applied to it.
+                    unchecked = true;
+                } else {
+                    error = IDNA_ERR_INVALID_ACE;
+                }
+                const std::span<const char32_t> decoded(at, count);
+                // (IDNA2008) The round trip.
+                if (error == IDNA_ERR_OK && !unchecked && settings.round_trip &&
+                    !idna2008::encodes_back(as_units(decoded), ace)) {
+                    error = IDNA_ERR_INVALID_ACE;
+                }
+                if (error == IDNA_ERR_OK && !unchecked) {
+                    error = check_ace_label(decoded, settings, marks, joiners, right_to_left);
+                    size = count;
+                }
+                if (error != IDNA_ERR_OK || unchecked) {
+                    // The ACE form again, over what the decoding wrote.
+                    if (ascii) {
+                        std::transform(ace.begin(), ace.end(), at, code_of<char>);
+                    } else {
+                        keep();
+                    }
+                    size = label.size();
+                }
+            } else {
+                keep();
+                if (check_status && !std::all_of(at, at + size, [&](char32_t c) {
+                        return c < 0x80 ? !settings.std3_rules || is_ldh(c)
+                                        : has_valid_status(c, settings);
+                    })) {
+                    error = IDNA_ERR_DISALLOWED;
+                }
+            }
+            if (error == IDNA_ERR_OK && !unchecked) {
+                error = check_label({at, size}, settings, marks, joiners);
+            }
+            result.errors[result.labels++] = static_cast<uint8_t>(error);
+            result.size += size;
+            if (!last) {
+                result.text[result.size++] = full_stop;
+            }
+            return IDNA_ERR_OK;
+        },
+        from);
+
+    const std::span<const char32_t> unicode_name = result.code_points();
+    if (settings.check_bidi && right_to_left && is_bidi_domain(unicode_name)) {
+        check_bidi_labels(result);
+    }
+    // The first error: the mapping's, then each label's in order, then an
+    // empty label (no empty label but a final root label, and not an empty
+    // name).
+    if (disallowed) {
+        return IDNA_ERR_DISALLOWED;
+    }
+    if (const int32_t error = first_fault(result)) {
+        return error;
+    }
+    return settings.verify_dns_length && empty ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
+}
+
+// A name that the processing leaves as it is, whatever the settings, is
+// settled: simple code points and the ASCII characters that every setting
+// keeps, and settled labels but for a final root label. Its processed
+// form, which this writes into result where it is, is the name itself,
+// every label without a fault.
+template <typename Code> bool settle(std::span<const Code> name, processed &result) {
+    if (name.empty() || name.size() > max_mapped) {
+        return false;
+    }
+    std::size_t start = 0; // the label's
+    result.labels = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char32_t c = name[i];
+        result.text[i] = c;
+        if (c == full_stop) {
+            if (!is_settled_label(name.data() + start, i - start)) {
+                return false;
+            }
+            result.errors[result.labels++] = IDNA_ERR_OK;
+            start = i + 1;
+        } else if (c < 0x80) {
+            if (ascii_kinds[c] != ascii_valid) {
+                return false;
+            }
+        } else if (!unicode::is_simple_valid(c)) {
+            return false;
+        }
+    }
+    if (start != name.size() && !is_settled_label(name.data() + start, name.size() - start)) {
+        return false;
+    }
+    result.errors[result.labels++] = IDNA_ERR_OK;
+    result.size = name.size();
+    return true;
+}
+
+// An ASCII name of the bytes that every setting keeps whose labels are
+// settled, or ACE labels of settled labels of plain code points with at
+// least one beyond ASCII, is settled too: its processed form is the name
+// with its ACE labels decoded, every label without a fault but for the
+// bidi rules, which a right-to-left label brings. This writes it into
+// result and returns the first fault, as far as the labels are settled;
+// where one is not, not_settled, with where to go on in resumed (the
+// decoded code points of that label at decoded, room for the name's size).
+constexpr int32_t not_settled = -1;
+
+int32_t settle_ace(std::string_view name, const settings &settings, processed &result,
+                   char32_t *decoded, resumption &resumed) {
+    std::size_t size = 0;
+    bool &right_to_left = resumed.right_to_left;
+    result.labels = 0;
+    for (std::size_t start = 0;;) {
+        resumed.from = start;
+        result.size = size;
+        const char *const label = name.data() + start;
+        const void *const dot = std::memchr(label, '.', name.size() - start);
+        const bool last = dot == nullptr;
+        const std::size_t label_size =
+            last ? name.size() - start
+                 : static_cast<std::size_t>(static_cast<const char *>(dot) - label);
+        char32_t *const at = result.text + size;
+        if (const std::span<const char> whole(label, label_size); starts_with_ace_prefix(whole)) {
+            uint32_t count = 0;
+            if (!decode_punycode(whole, decoded, count) ||
+                (settings.round_trip &&
+                 !idna2008::encodes_back(as_units({decoded, count}), whole))) {
+                return not_settled;
+            }
+            // Written as it is checked: a label that ends the shortcut is
+            // written again.
+            bool simple = true;
+            char32_t any = 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                const char32_t c = decoded[i];
+                simple &= unicode::is_simple_valid(c);
+                any |= c;
+                at[i] = c;
+            }
+            if ((!simple && !std::all_of(decoded, decoded + count, unicode::is_plain_valid)) ||
+                any < 0x80 || !is_settled_label(decoded, count)) {
+                resumed.ready = {decoded, count};
+                return not_settled;
+            }
+            right_to_left |= !simple;
+            size += count;
+        } else if (!(last && label_size == 0 && result.labels > 0)) { // but a final root label
+            if (!is_settled_label(label, label_size)) {
+                return not_settled;
+            }
+            std::transform(label, label + label_size, at, code_of<char>);
+            size += label_size;
+        }
+        result.errors[result.labels++] = IDNA_ERR_OK;
+        if (last) {
+            break;
+        }
+        result.text[size++] = full_stop;
+        start += label_size + 1;
+    }
+    result.size = size;
+    // A plain code point that is not simple is right to left: a bidi
+    // domain.
+    if (!right_to_left || !settings.check_bidi) {
+        return IDNA_ERR_OK;
+    }
+    check_bidi_labels(result);
+    return first_fault(result);
+}
+
+template <typename Code>
+int32_t process_code_points(std::span<const Code> name, const settings &settings,
+                            processed &result) {
+    if (settle(name, result)) {
+        return IDNA_ERR_OK;
+    }
+    mapped_text mapped(result.text);
+    mapping_facts facts;
+    if (const int32_t error = map(name, settings, mapped, facts)) {
+        return error;
+    }
+    return after_mapping(result.text, mapped.size(), facts, settings, result);
+}
+
+// Step 1 for a name in a code page: its code points taken (into storage
+// that is given back before the steps after it) and mapped into result,
+// unless the name is settled (then processed already).
+[[gnu::noinline]] int32_t take_and_map(const platform::codepage &code_page, const char *name,
+                                       std::size_t size, const settings &settings,
+                                       processed &result, mapping_facts &facts,
+                                       std::size_t &mapped_size, bool &settled) {
+    if (size > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    uint32_t taken[max_input];
+    std::size_t used = 0;
+    const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
+    if (used < size) {
+        return IDNA_ERR_SYSTEM;
+    }
+    const std::span<const uint32_t> input(taken, count);
+    settled = settle(input, result);
+    if (settled) {
+        return IDNA_ERR_OK;
+    }
+    mapped_text mapped(result.text);
+    const int32_t error = map(input, settings, mapped, facts);
+    mapped_size = mapped.size();
+    return error;
+}
+
+} // namespace
+
+int32_t process(const platform::codepage &code_page, const char *name, std::size_t size,
+                const settings &settings, processed &result) {
+    mapping_facts facts;
+    std::size_t mapped_size = 0;
+    bool settled = false;
+    if (const int32_t error =
+            take_and_map(code_page, name, size, settings, result, facts, mapped_size, settled)) {
+        return error;
+    }
+    return settled ? IDNA_ERR_OK : after_mapping(result.text, mapped_size, facts, settings, result);
+}
+
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
+    return process_code_points(name, settings, result);
+}
+
+int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result) {
+    return process_code_points(name, settings, result);
+}
+
+int32_t process_ascii(const char *text, const settings &settings, processed &result,
+                      std::size_t &size, bool &ascii) {
+    // The mapping of ASCII bytes: lower case for the capitals; the others
+    // as they are, the controls refused and the STD3 ones noted.
+    const std::size_t bytes = std::strlen(text);
+    uint8_t kinds = 0;
+    if (!keeps_every_byte(text, bytes)) {
+        for (std::size_t at = 0; at < bytes; ++at) {
+            kinds |= byte_kinds[static_cast<unsigned char>(text[at])];
+        }
+    }
+    size = bytes;
+    ascii = (kinds & kind_high) == 0;
+    if (bytes > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
+    if (!ascii) {
+        return IDNA_ERR_OK;
+    }
+    const std::string_view name(text, bytes);
+    if ((kinds & kind_control) != 0) {
+        return IDNA_ERR_CONTROL_CHARACTER;
+    }
+    mapping_facts facts;
+    facts.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
+    facts.highest = 0x7F;
+    if ((kinds & kind_upper) == 0) {
+        char32_t decoded[max_input];
+        resumption resumed;
+        if ((kinds & ~kind_end) == 0) {
+            if (const int32_t error = settle_ace(name, settings, result, decoded, resumed);
+                error != not_settled) {
+                return error;
+            }
+        }
+        return after_mapping(name.data(), name.size(), facts, settings, result, resumed);
+    }
+    char lowered[max_input];
+    std::transform(name.begin(), name.end(), lowered, [](char c) {
+        return (byte_kinds[static_cast<unsigned char>(c)] & kind_upper) != 0
+                   ? static_cast<char>(c | 0x20)
+                   : c;
+    });
+    return after_mapping<const char>(lowered, name.size(), facts, settings, result);
+}
+
+plain plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,
+                  uint32_t capacity, uint32_t &length, int32_t &error) {
+    // One pass over the bytes: most are of no kind (small letters, digits,
+    // hyphens) and cost a load and a test; the others are noted, and each
+    // label is looked at where it ends. The errors are then given in the
+    // order the steps find them: a control character, the mapping's, each
+    // label's, the empty labels, and (to ACE) the lengths.
+    uint8_t kinds = 0;
+    int32_t label_error = IDNA_ERR_OK;
+    bool empty = false;
+    bool too_long = false;
+    std::size_t label_start = 0;
+    std::size_t size = 0;
+    const auto ace_label_at = [name](std::size_t at) {
+        return (name[at] | 0x20) == 'x' && (name[at + 1] | 0x20) == 'n' && name[at + 2] == '-' &&
+               name[at + 3] == '-';
+    };
+    if (ace_label_at(0)) {
+        return plain::ace_label;
+    }
+    for (;; ++size) {
+        const auto byte = static_cast<unsigned char>(name[size]);
+        const uint8_t kind = byte_kinds[byte];
+        if (kind == 0) {
+            continue;
+        }
+        if ((kind & kind_end) == 0) {
+            if ((kind & kind_high) != 0) {
+                return plain::high_byte;
+            }
+            kinds |= kind;
+            continue;
+        }
+        const std::size_t label_size = size - label_start;
+        const char *const label = name + label_start;
+        if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
+            ((label_size >= 4 && label[2] == '-' && label[3] == '-') || label[0] == '-' ||
+             label[label_size - 1] == '-')) {
+            label_error = IDNA_ERR_HYPHENS;
+        }
+        // To ACE, VerifyDnsLength refuses the final root label too.
+        const bool root = byte == '\0' && label_size == 0 && size != 0;
+        empty |= label_size == 0 && (!root || to_ace);
+        too_long |= label_size > max_dns_label;
+        if (byte == '\0') {
+            break;
+        }
+        label_start = size + 1;
+        if (ace_label_at(label_start)) {
+            return plain::ace_label;
+        }
+    }
+    too_long |= size > max_dns_name;
+    if (size > max_input) {
+        error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
+        return plain::done;
+    }
+    error = (kinds & kind_control) != 0                        ? IDNA_ERR_CONTROL_CHARACTER
+            : settings.std3_rules && (kinds & kind_std3) != 0  ? IDNA_ERR_DISALLOWED
+            : label_error != IDNA_ERR_OK                       ? label_error
+            : settings.verify_dns_length && empty              ? IDNA_ERR_EMPTY_LABEL
+            : settings.verify_dns_length && to_ace && too_long ? IDNA_ERR_DNS_LENGTH
+                                                               : IDNA_ERR_OK;
+    if (error != IDNA_ERR_OK) {
+        return plain::done;
+    }
+    if (size + 1 > capacity) {
+        error = IDNA_ERR_NO_ROOM;
+        return plain::done;
+    }
+    if ((kinds & kind_upper) != 0) {
+        for (std::size_t i = 0; i <= size; ++i) {
+            const auto byte = static_cast<unsigned char>(name[i]);
+            out[i] = static_cast<char>((byte_kinds[byte] & kind_upper) != 0 ? byte | 0x20 : byte);
+        }
+    } else if (out != name) {
+        std::memcpy(out, name, size + 1);
+    }
+    length = static_cast<uint32_t>(size);
+    return plain::done;
+}
+
+} // namespace idna::uts46

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// ToUnicode, section 4.3 of UTS #46: a processed name written into the
+// code page.
+#pragma once
+
+#include "platform/platform.h"
+#include "unicode/uts46/process.h"
+
+#include <cstdint>
+
+namespace idna::uts46 {
+
+// The Unicode form of a processed name in the code page, exactly, into out
+// (capacity bytes, NUL-terminated, the length without the NUL in length):
+// IDNA_ERR_SYSTEM for a character the code page cannot write,
+// IDNA_ERR_NO_ROOM where it does not fit.
+int32_t to_unicode(const platform::codepage &code_page, const processed &name, char *out,
+                   uint32_t capacity, uint32_t &length);
+
+} // namespace idna::uts46

@@ -137,13 +137,13 @@ bool encodes_back_as(std::span<const uint32_t> decoded, std::span<const Code> la
 
 // ---- The rules -----------------------------------------------------------------
 
-bool joiners_in_context(std::span<const char32_t> label) {
+joiner_fault joiner_out_of_context(std::span<const char32_t> label) {
     for (std::size_t i = 0; i < label.size(); ++i) {
         if ((label[i] == zwnj || label[i] == zwj) && !meets_rule(label, i)) {
-            return false;
+            return {label[i] == zwnj ? 1u : 2u, i};
         }
     }
-    return true;
+    return {};
 }
 
 bool encodes_back(std::span<const uint32_t> decoded, std::span<const char32_t> label) {

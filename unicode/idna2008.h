@@ -21,12 +21,21 @@ namespace idna::idna2008 {
 
 // RFC 5892 appendix A.1 (ZWNJ) and A.2 (ZWJ) for every joiner of label: after
 // a virama, or for ZWNJ between a joining character on the left, (L|D) T*,
-// and one on the right, T* (R|D).
-bool joiners_in_context(std::span<const char32_t> label);
+// and one on the right, T* (R|D). The first joiner out of its context: the
+// rule it breaks (1 for A.1, 2 for A.2; 0 where every joiner keeps its
+// rule) and where it is.
+struct joiner_fault {
+    unsigned rule = 0;
+    std::size_t at = 0;
+};
+joiner_fault joiner_out_of_context(std::span<const char32_t> label);
+inline bool joiners_in_context(std::span<const char32_t> label) {
+    return joiner_out_of_context(label).rule == 0;
+}
 
 // RFC 5893 section 2, rules 1 to 6, for one label (not empty) of a bidi
 // domain name: one look-up of each character's class, the classes seen as
-// bits.
+// bits. Returns the first rule the label breaks, 0 for none.
 constexpr uint32_t bidi_bits(std::initializer_list<unicode::bidi_class> classes) {
     uint32_t bits = 0;
     for (const unicode::bidi_class c : classes) {
@@ -35,12 +44,12 @@ constexpr uint32_t bidi_bits(std::initializer_list<unicode::bidi_class> classes)
     return bits;
 }
 
-inline bool meets_bidi_rules(std::span<const char32_t> label) {
+inline unsigned broken_bidi_rule(std::span<const char32_t> label) {
     using enum unicode::bidi_class;
     const auto bit = [](unicode::bidi_class c) { return 1u << static_cast<unsigned>(c); };
     const unicode::bidi_class first = unicode::bidi(label[0]);
     if ((bit(first) & bidi_bits({L, R, AL})) == 0) {
-        return false; // rule 1
+        return 1;
     }
     const bool rtl = first != L;
     uint32_t seen = 0;
@@ -51,12 +60,18 @@ inline bool meets_bidi_rules(std::span<const char32_t> label) {
         last = type != NSM ? type : last;
     }
     if (rtl) {
-        return (seen & ~bidi_bits({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 2
-               (bit(last) & bidi_bits({R, AL, EN, AN})) != 0 &&                      // rule 3
-               (seen & bidi_bits({EN, AN})) != bidi_bits({EN, AN});                  // rule 4
+        return (seen & ~bidi_bits({R, AL, AN, EN, ES, CS, ET, ON, BN, NSM})) != 0 ? 2
+               : (bit(last) & bidi_bits({R, AL, EN, AN})) == 0                    ? 3
+               : (seen & bidi_bits({EN, AN})) == bidi_bits({EN, AN})              ? 4
+                                                                                  : 0;
     }
-    return (seen & ~bidi_bits({L, EN, ES, CS, ET, ON, BN, NSM})) == 0 && // rule 5
-           (bit(last) & bidi_bits({L, EN})) != 0;                        // rule 6
+    return (seen & ~bidi_bits({L, EN, ES, CS, ET, ON, BN, NSM})) != 0 ? 5
+           : (bit(last) & bidi_bits({L, EN})) == 0                    ? 6
+                                                                      : 0;
+}
+
+inline bool meets_bidi_rules(std::span<const char32_t> label) {
+    return broken_bidi_rule(label) == 0;
 }
 
 // Every character of bidi class R, AL or AN lies in these blocks, and U+200F.

@@ -14,10 +14,11 @@ namespace idna::uts46 {
 
 class mapped_text {
   public:
-    explicit mapped_text(char32_t *storage) : text_(storage) {}
+    explicit mapped_text(char32_t *storage, std::size_t capacity = max_mapped)
+        : text_(storage), capacity_(capacity) {}
 
     bool add(char32_t c) {
-        if (size_ == max_mapped) {
+        if (size_ == capacity_) {
             return false;
         }
         text_[size_++] = c;
@@ -25,7 +26,7 @@ class mapped_text {
         return true;
     }
     bool add(std::span<const char32_t> mapping) {
-        if (mapping.size() > max_mapped - size_) {
+        if (mapping.size() > capacity_ - size_) {
             return false;
         }
         for (const char32_t c : mapping) {
@@ -39,6 +40,7 @@ class mapped_text {
 
   private:
     char32_t *text_;
+    std::size_t capacity_;
     std::size_t size_ = 0;
     char32_t highest_ = 0;
 };

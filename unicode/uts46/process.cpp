@@ -8,6 +8,7 @@
 #include "punycode.h"
 #include "unicode/idna2008.h"
 #include "unicode/unicode.h"
+#include "unicode/uts46/fault.h"
 #include "unicode/uts46/map.h"
 #include "unicode/uts46/normalize.h"
 #include "unicode/uts46/scan.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 
@@ -37,7 +39,8 @@ struct resumption {
 // where settle_ace left them.
 template <typename Char>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
-                      const settings &settings, processed &result, const resumption &resumed = {}) {
+                      const settings &settings, processed &result, const resumption &resumed = {},
+                      fault_site *site = nullptr) {
     const std::size_t from = resumed.from;
     // Step 2.
     bool disallowed = facts.disallowed;
@@ -78,7 +81,14 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             bool marks = !facts.plain;
             bool joiners = facts.joiner;
             bool unchecked = false;
-            empty |= size == 0 && !(last && result.labels != 0);
+            bool decoded_label = false;
+            label_fault why;
+            if (size == 0 && !(last && result.labels != 0)) {
+                if (!empty && site != nullptr) {
+                    site->empty_label = result.labels;
+                }
+                empty = true;
+            }
             // The label as it is, moved to where it goes (never
             // after where it lies) or widened from its bytes.
             const auto keep = [&] {
@@ -119,6 +129,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     unchecked = true;
                 } else {
                     error = IDNA_ERR_INVALID_ACE;
+                    why.broken = rule::P4;
                 }
                 const std::span<const char32_t> decoded(at, count);
                 // (IDNA2008) The round trip.
@@ -127,8 +138,9 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     error = IDNA_ERR_INVALID_ACE;
                 }
                 if (error == IDNA_ERR_OK && !unchecked) {
-                    error = check_ace_label(decoded, settings, marks, joiners, right_to_left);
+                    error = check_ace_label(decoded, settings, marks, joiners, right_to_left, why);
                     size = count;
+                    decoded_label = true;
                 }
                 if (error != IDNA_ERR_OK || unchecked) {
                     // The ACE form again, over what the decoding wrote.
@@ -138,18 +150,25 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                         keep();
                     }
                     size = label.size();
+                    decoded_label = false;
                 }
             } else {
                 keep();
-                if (check_status && !std::all_of(at, at + size, [&](char32_t c) {
-                        return c < 0x80 ? !settings.std3_rules || is_ldh(c)
-                                        : has_valid_status(c, settings);
-                    })) {
-                    error = IDNA_ERR_DISALLOWED;
+                if (check_status) {
+                    if (const std::size_t bad = first_invalid({at, size}, settings); bad != size) {
+                        error = IDNA_ERR_DISALLOWED;
+                        why = {at[bad] < 0x80 ? rule::U1 : rule::V7, bad};
+                    }
                 }
             }
             if (error == IDNA_ERR_OK && !unchecked) {
-                error = check_label({at, size}, settings, marks, joiners);
+                error = check_label({at, size}, settings, marks, joiners, why);
+            }
+            if (error != IDNA_ERR_OK && site != nullptr && site->label == fault::nowhere) {
+                site->label = result.labels;
+                site->broken = why.broken;
+                site->at = why.at == fault::nowhere ? fault::nowhere : result.size + why.at;
+                site->decoded = decoded_label;
             }
             result.errors[result.labels++] = static_cast<uint8_t>(error);
             result.size += size;
@@ -162,18 +181,44 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
 
     const std::span<const char32_t> unicode_name = result.code_points();
     if (settings.check_bidi && right_to_left && is_bidi_domain(unicode_name)) {
-        check_bidi_labels(result);
+        label_fault why;
+        const std::size_t first = check_bidi_labels(result, why);
+        if (site != nullptr && first < site->label) {
+            site->label = first;
+            site->broken = why.broken;
+            site->at = fault::nowhere;
+            site->decoded = false;
+        }
     }
     // The first error: the mapping's, then each label's in order, then an
     // empty label (no empty label but a final root label, and not an empty
     // name).
     if (disallowed) {
+        if (site != nullptr) {
+            // The first code point that is not valid, or that the STD3
+            // rules refuse.
+            const std::size_t bad = first_invalid(unicode_name, settings);
+            site->label = fault::nowhere;
+            site->decoded = false;
+            site->at = bad;
+            site->broken =
+                bad < unicode_name.size() && unicode_name[bad] < 0x80 ? rule::U1 : rule::V7;
+        }
         return IDNA_ERR_DISALLOWED;
     }
     if (const int32_t error = first_fault(result)) {
         return error;
     }
-    return settings.verify_dns_length && empty ? IDNA_ERR_EMPTY_LABEL : IDNA_ERR_OK;
+    if (settings.verify_dns_length && empty) {
+        if (site != nullptr) {
+            site->label = site->empty_label;
+            site->broken = rule::X4_2;
+            site->at = fault::nowhere;
+            site->decoded = false;
+        }
+        return IDNA_ERR_EMPTY_LABEL;
+    }
+    return IDNA_ERR_OK;
 }
 
 // A name that the processing leaves as it is, whatever the settings, is
@@ -281,7 +326,8 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
     if (!right_to_left || !settings.check_bidi) {
         return IDNA_ERR_OK;
     }
-    check_bidi_labels(result);
+    label_fault why;
+    check_bidi_labels(result, why);
     return first_fault(result);
 }
 
@@ -346,6 +392,121 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
 
 int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result) {
     return process_code_points(name, settings, result);
+}
+
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result,
+                fault_site &site) {
+    site = {};
+    if (settle(name, result)) {
+        return IDNA_ERR_OK;
+    }
+    mapped_text mapped(result.text);
+    mapping_facts facts;
+    if (const int32_t error = map(name, settings, mapped, facts)) {
+        if (error == IDNA_ERR_CONTROL_CHARACTER) {
+            site.broken = rule::U1;
+            site.input_at = static_cast<std::size_t>(
+                std::find_if(name.begin(), name.end(), [](char32_t c) { return is_control(c); }) -
+                name.begin());
+        }
+        return error;
+    }
+    return after_mapping(result.text, mapped.size(), facts, settings, result, {}, &site);
+}
+
+void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
+            const fault_site &site, bool to_ace, fault &found) {
+    found = {};
+    // ToASCII calls an empty label A4_2 where ToUnicode calls it X4_2.
+    found.broken = to_ace && site.broken == rule::X4_2 ? rule::A4_2 : site.broken;
+    // The label: the one the steps name, or the one that holds the code point
+    // at fault; none for an error of the whole name.
+    std::size_t label = site.label;
+    if (label == fault::nowhere && site.at != fault::nowhere) {
+        label = static_cast<std::size_t>(
+            std::count(result.text, result.text + std::min(site.at, result.size), full_stop));
+    }
+    // Where the code point at fault lies in its label, and where the label
+    // starts in the processed name.
+    std::size_t in_label = fault::nowhere;
+    if (site.at != fault::nowhere && site.input_at == fault::nowhere && !site.decoded) {
+        const char32_t *const start = std::find(std::make_reverse_iterator(result.text + site.at),
+                                                std::make_reverse_iterator(result.text), full_stop)
+                                          .base();
+        in_label = static_cast<std::size_t>(result.text + site.at - start);
+        found.code_point = result.text[site.at];
+    } else if (site.at != fault::nowhere) {
+        found.code_point = result.text[site.at];
+    }
+    if (site.input_at != fault::nowhere) {
+        found.code_point = name[site.input_at];
+        found.index = site.input_at;
+    }
+    // The mapping again, a code point at a time, counting the labels its
+    // output holds: a label spans the input code points that give it a code
+    // point (a mapping with a full stop in it may end one label and start
+    // the next); an empty one starts after the code point that ends the
+    // label before it.
+    const auto each_mapped = [&](auto visit) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            char32_t piece[32];
+            mapped_text one(piece, std::size(piece));
+            mapping_facts facts;
+            std::size_t count = 1;
+            if (map(name.subspan(i, 1), settings, one, facts) == IDNA_ERR_OK) {
+                count = one.size();
+            } else {
+                piece[0] = name[i]; // a control character, which ends the mapping
+            }
+            visit(i, std::span<const char32_t>(piece, count));
+        }
+    };
+    if (label == fault::nowhere && site.input_at != fault::nowhere) {
+        std::size_t dots = 0;
+        each_mapped([&](std::size_t i, std::span<const char32_t> piece) {
+            if (i == site.input_at) {
+                label = dots;
+            }
+            dots += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), full_stop));
+        });
+    }
+    std::size_t dots = 0;
+    std::size_t place = 0; // of the code point written next, in its label
+    std::size_t first = fault::nowhere;
+    std::size_t end = 0;
+    std::size_t empty_at = 0;
+    each_mapped([&](std::size_t i, std::span<const char32_t> piece) {
+        const std::size_t count = piece.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (piece[k] == full_stop) {
+                ++dots;
+                place = 0;
+                if (dots == label) {
+                    empty_at = k + 1 == count ? i + 1 : i;
+                }
+                continue;
+            }
+            if (dots == label) {
+                first = std::min(first, i);
+                end = i + 1;
+                if (place == in_label && found.index == fault::nowhere &&
+                    piece[k] == found.code_point) {
+                    found.index = i;
+                }
+            }
+            ++place;
+        }
+    });
+    if (label == fault::nowhere) {
+        // The whole name's.
+        found.label = fault::nowhere;
+        found.label_offset = 0;
+        found.label_length = name.size();
+        return;
+    }
+    found.label = label;
+    found.label_offset = first != fault::nowhere ? first : empty_at;
+    found.label_length = first != fault::nowhere ? end - first : 0;
 }
 
 int32_t process_ascii(const char *text, const settings &settings, processed &result,

@@ -88,6 +88,21 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
 // The same for code points as the platform layer gives them.
 int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result);
 
+// The same, for a caller that wants to know where the first error lies:
+// site tells where the steps found it, which locate places in name.
+struct fault_site;
+struct fault;
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result,
+                fault_site &site);
+// The fault record of the first error of name, which process (or to_ascii
+// after it) found at site: its rule, its label's index (fault::nowhere for
+// an error of the whole name, whose place is then all of it), the label's
+// offset and length in name, and the code point at fault with its index in
+// name where it has one there (a decoded label's have none); to_ace names
+// the rules as ToASCII does.
+void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
+            const fault_site &site, bool to_ace, fault &found);
+
 // The same for a name of size bytes in a code page, taken from it:
 // IDNA_ERR_NAME_TOO_LONG for more than max_input bytes, IDNA_ERR_SYSTEM
 // where the code page cannot take them all, before any other.

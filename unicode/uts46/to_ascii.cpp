@@ -4,6 +4,8 @@
 // lengths under VerifyDnsLength.
 #include "unicode/uts46/to_ascii.h"
 
+#include "unicode/uts46/fault.h"
+
 #include "punycode.h"
 #include "unicode/uts46/scan.h"
 
@@ -13,7 +15,18 @@
 namespace idna::uts46 {
 
 int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,
-                 uint32_t capacity, uint32_t &length) {
+                 uint32_t capacity, uint32_t &length, fault_site *site) {
+    // Where an error lies, for a caller that asks: the label's index and the
+    // rule.
+    std::size_t index = 0;
+    const auto found = [&](int32_t error, rule broken, std::size_t at_label) {
+        if (site != nullptr) {
+            *site = {};
+            site->label = at_label;
+            site->broken = broken;
+        }
+        return error;
+    };
     // With VerifyDnsLength every label is measured, room or not, so that a
     // name too long for the DNS is told from a buffer too small.
     const bool measure = settings.verify_dns_length;
@@ -21,7 +34,8 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     // length is 0, not 1 to 63), found, as the others are, before the
     // lengths.
     if (measure && name.size() > 1 && name.back() == full_stop) {
-        return IDNA_ERR_EMPTY_LABEL;
+        return found(IDNA_ERR_EMPTY_LABEL, rule::A4_2,
+                     static_cast<std::size_t>(std::count(name.begin(), name.end(), full_stop)));
     }
     bool no_room = false;
     std::size_t written = 0;
@@ -38,7 +52,7 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
         auto size = static_cast<std::size_t>(stop - label);
         if (any < 0x80) {
             if (measure && size > max_dns_label) {
-                return IDNA_ERR_DNS_LENGTH;
+                return found(IDNA_ERR_DNS_LENGTH, rule::A4_2, index);
             }
             no_room = no_room || size > capacity - written;
             if (!no_room) {
@@ -62,10 +76,10 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
             const int status = punycode_encode(static_cast<uint32_t>(size), as_units(label),
                                                nullptr, &text_length, text + ace_prefix.size());
             if (status == PUNYCODE_BIG_OUTPUT) {
-                return measure ? IDNA_ERR_DNS_LENGTH : IDNA_ERR_NO_ROOM;
+                return measure ? found(IDNA_ERR_DNS_LENGTH, rule::A4_2, index) : IDNA_ERR_NO_ROOM;
             }
             if (status != PUNYCODE_SUCCESS) {
-                return status + 2;
+                return found(status + 2, rule::A3, index);
             }
             size = ace_prefix.size() + text_length;
             if (direct) {
@@ -93,9 +107,10 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
             break;
         }
         label = stop + 1;
+        ++index;
     }
     if (measure && name_length > max_dns_name) {
-        return IDNA_ERR_DNS_LENGTH;
+        return found(IDNA_ERR_DNS_LENGTH, rule::A4_1, fault::nowhere);
     }
     if (no_room || written == capacity) {
         return IDNA_ERR_NO_ROOM;

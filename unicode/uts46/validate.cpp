@@ -20,11 +20,13 @@ bool is_bidi_domain(std::span<const char32_t> name) {
 }
 
 int32_t check_decoded(std::span<const char32_t> decoded, const settings &settings, bool &joiner,
-                      bool &right_to_left) {
+                      bool &right_to_left, label_fault &why) {
     bool ascii = true;
     char32_t highest = 0;
-    for (const char32_t c : decoded) {
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        const char32_t c = decoded[i];
         if (is_control(c)) {
+            why = {rule::U1, i};
             return IDNA_ERR_CONTROL_CHARACTER;
         }
         bool valid = false;
@@ -36,6 +38,10 @@ int32_t check_decoded(std::span<const char32_t> decoded, const settings &setting
             valid = status == idna_status::valid || status == idna_status::deviation;
         }
         if (!valid) {
+            why = {c == full_stop                                 ? rule::V5
+                   : c < 0x80 && (byte_kinds[c] & kind_std3) != 0 ? rule::U1
+                                                                  : rule::V7,
+                   i};
             return IDNA_ERR_INVALID_ACE;
         }
         ascii &= c < 0x80;
@@ -44,7 +50,12 @@ int32_t check_decoded(std::span<const char32_t> decoded, const settings &setting
         highest = std::max(highest, c);
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
-    if (ascii || (highest >= 0x300 && !unicode::is_nfc(decoded))) {
+    if (ascii) {
+        why = {rule::P4, fault::nowhere};
+        return IDNA_ERR_INVALID_ACE;
+    }
+    if (highest >= 0x300 && !unicode::is_nfc(decoded)) {
+        why = {rule::V1, fault::nowhere};
         return IDNA_ERR_INVALID_ACE;
     }
     return IDNA_ERR_OK;
@@ -69,7 +80,7 @@ bool ascii_bytes(std::span<const char32_t> label, char *bytes) {
 }
 
 int32_t check_ace_label(std::span<const char32_t> decoded, const settings &settings, bool &marks,
-                        bool &joiner, bool &right_to_left) {
+                        bool &joiner, bool &right_to_left, label_fault &why) {
     // Most labels are simple code points alone, valid as they are, and at
     // least one of them beyond ASCII. Plain ones, which may be right to
     // left, need only the bidi rules, which come for the whole name. The
@@ -84,26 +95,36 @@ int32_t check_ace_label(std::span<const char32_t> decoded, const settings &setti
         std::all_of(decoded.begin(), decoded.end(), unicode::is_plain_valid)) {
         right_to_left = true;
     } else if (!simple || any < 0x80) {
-        if (const int32_t error = check_decoded(decoded, settings, joiner, right_to_left)) {
+        if (const int32_t error = check_decoded(decoded, settings, joiner, right_to_left, why)) {
             return error;
         }
         marks = true;
     }
     if (!settings.check_hyphens && starts_with_ace_prefix(decoded)) {
+        why = {rule::V4, 0};
         return IDNA_ERR_INVALID_ACE;
     }
     return IDNA_ERR_OK;
 }
 
-void check_bidi_labels(processed &result) {
+std::size_t check_bidi_labels(processed &result, label_fault &why) {
     std::size_t index = 0;
+    std::size_t first = fault::nowhere;
     for_each_label(result.code_points(), [&](std::span<const char32_t> label, bool) {
         uint8_t &error = result.errors[index++];
-        if (error == IDNA_ERR_OK && !label.empty() && !idna2008::meets_bidi_rules(label)) {
-            error = IDNA_ERR_BIDI;
+        if (error == IDNA_ERR_OK && !label.empty()) {
+            if (const unsigned broken = idna2008::broken_bidi_rule(label); broken != 0) {
+                error = IDNA_ERR_BIDI;
+                if (first == fault::nowhere) {
+                    first = index - 1;
+                    why = {static_cast<rule>(static_cast<unsigned>(rule::B1) + broken - 1),
+                           fault::nowhere};
+                }
+            }
         }
         return IDNA_ERR_OK;
     });
+    return first;
 }
 
 } // namespace idna::uts46

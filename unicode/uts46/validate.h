@@ -6,6 +6,7 @@
 
 #include "unicode/idna2008.h"
 #include "unicode/unicode.h"
+#include "unicode/uts46/fault.h"
 #include "unicode/uts46/process.h"
 #include "unicode/uts46/scan.h"
 
@@ -30,23 +31,53 @@ inline bool has_valid_status(char32_t c, const settings &settings) {
     }
 }
 
+// The first code point of text that has no valid status, or that the STD3
+// rules refuse; text.size() for none.
+inline std::size_t first_invalid(std::span<const char32_t> text, const settings &settings) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c < 0x80 ? settings.std3_rules && !is_ldh(c) : !has_valid_status(c, settings)) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// Why a label fails: the rule it breaks, and where the code point at fault
+// lies in it (nowhere where none is).
+struct label_fault {
+    rule broken = rule::none;
+    std::size_t at = fault::nowhere;
+};
+
 // The criteria of 4.1 that every label meets, decoded or not: the hyphens,
 // the leading mark (where the label may start with one), the joiners (where
 // it may hold one).
 inline int32_t check_label(std::span<const char32_t> label, const settings &settings, bool marks,
-                           bool joiners) {
+                           bool joiners, label_fault &why) {
     if (label.empty()) {
         return IDNA_ERR_OK;
     }
-    if (settings.check_hyphens && ((label.size() >= 4 && label[2] == '-' && label[3] == '-') ||
-                                   label.front() == '-' || label.back() == '-')) {
-        return IDNA_ERR_HYPHENS;
+    if (settings.check_hyphens) {
+        if (label.size() >= 4 && label[2] == '-' && label[3] == '-') {
+            why = {rule::V2, 2};
+            return IDNA_ERR_HYPHENS;
+        }
+        if (label.front() == '-' || label.back() == '-') {
+            why = {rule::V3, label.front() == '-' ? 0 : label.size() - 1};
+            return IDNA_ERR_HYPHENS;
+        }
     }
     if (marks && label[0] >= 0x300 && unicode::is_mark(label[0])) {
+        why = {rule::V6, 0};
         return IDNA_ERR_LEADING_MARK;
     }
-    if (joiners && settings.check_joiners && !idna2008::joiners_in_context(label)) {
-        return IDNA_ERR_JOINERS;
+    if (joiners && settings.check_joiners) {
+        if (const idna2008::joiner_fault joiner = idna2008::joiner_out_of_context(label);
+            joiner.rule != 0) {
+            why = {joiner.rule == 1 ? rule::C1 : rule::C2, joiner.at};
+            return IDNA_ERR_JOINERS;
+        }
     }
     return IDNA_ERR_OK;
 }
@@ -68,7 +99,7 @@ bool is_bidi_domain(std::span<const char32_t> name);
 // ZWJ, right_to_left whether it may hold a character of bidi class R, AL or
 // AN.
 int32_t check_decoded(std::span<const char32_t> decoded, const settings &settings, bool &joiner,
-                      bool &right_to_left);
+                      bool &right_to_left, label_fault &why);
 
 // The Punycode of a label in ACE form (its ASCII bytes) decoded into
 // decoded (room for the label's size) and its count; false where it is
@@ -92,7 +123,7 @@ template <typename Char> bool is_undecodable_ascii(std::span<const Char> punycod
 // a character of bidi class R, AL or AN. Every fault of the ACE form itself
 // is IDNA_ERR_INVALID_ACE.
 int32_t check_ace_label(std::span<const char32_t> decoded, const settings &settings, bool &marks,
-                        bool &joiner, bool &right_to_left);
+                        bool &joiner, bool &right_to_left, label_fault &why);
 
 // Calls visit(label, last) for each label of name, separated by U+002E,
 // from the one at start; stops at the first error visit returns.
@@ -129,7 +160,8 @@ inline int32_t first_fault(const processed &result) {
 }
 
 // The bidi rules for every label of a bidi domain name: a label that breaks
-// them, and has no fault before, gets IDNA_ERR_BIDI.
-void check_bidi_labels(processed &result);
+// them, and has no fault before, gets IDNA_ERR_BIDI. Returns the first such
+// label's index and the rule it breaks in why (nowhere for none).
+std::size_t check_bidi_labels(processed &result, label_fault &why);
 
 } // namespace idna::uts46

@@ -37,10 +37,15 @@ struct resumption {
 // result.text, processed where they are, or as many ASCII bytes at mapped
 // (Char is const char), which need no normalisation; for the bytes, from
 // where settle_ace left them.
-template <typename Char>
+template <typename Char, bool tracking = false>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
-                      const settings &settings, processed &result, const resumption &resumed = {},
-                      fault_site *site = nullptr) {
+                      const settings &settings, processed &result, char *scratch,
+                      const resumption &resumed = {}, fault_site *site = nullptr) {
+    // Where the first error lies is looked for only by a caller that asks:
+    // the others have none of the looking.
+    if constexpr (!tracking) {
+        site = nullptr;
+    }
     const std::size_t from = resumed.from;
     // Step 2.
     bool disallowed = facts.disallowed;
@@ -107,12 +112,11 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                 // points where they are ASCII (a label with another one does
                 // not decode), kept apart, as the decoded label is written
                 // over the label where it lies.
-                char bytes[std::is_same_v<Char, char32_t> ? max_mapped : 1];
                 std::span<const char> ace;
                 bool ascii = true;
                 if constexpr (std::is_same_v<Char, char32_t>) {
-                    ascii = ascii_bytes(label, bytes);
-                    ace = {bytes, label.size()};
+                    ascii = ascii_bytes(label, scratch);
+                    ace = {scratch, label.size()};
                 } else {
                     ace = label;
                 }
@@ -226,7 +230,8 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
 // keeps, and settled labels but for a final root label. Its processed
 // form, which this writes into result where it is, is the name itself,
 // every label without a fault.
-template <typename Code> bool settle(std::span<const Code> name, processed &result) {
+template <typename Code>
+[[gnu::always_inline]] inline bool settle(std::span<const Code> name, processed &result) {
     if (name.empty() || name.size() > max_mapped) {
         return false;
     }
@@ -342,19 +347,20 @@ int32_t process_code_points(std::span<const Code> name, const settings &settings
     if (const int32_t error = map(name, settings, mapped, facts)) {
         return error;
     }
-    return after_mapping(result.text, mapped.size(), facts, settings, result);
+    char scratch[max_mapped];
+    return after_mapping(result.text, mapped.size(), facts, settings, result, scratch);
 }
 
-// Step 1 for a name in a code page: its code points taken (into storage
-// that is given back before the steps after it) and mapped into result,
-// unless the name is settled (then processed already).
-[[gnu::noinline]] int32_t take_and_map(const platform::codepage &code_page, const char *name,
-                                       std::size_t size, const settings &settings,
-                                       processed &result, mapping_facts &facts,
-                                       std::size_t &mapped_size, bool &settled) {
+} // namespace
+
+int32_t process(const platform::codepage &code_page, const char *name, std::size_t size,
+                const settings &settings, processed &result) {
     if (size > max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
+    // The code points taken, whose room, once they are mapped, serves the
+    // steps after as the bytes of an ACE label (of max_mapped at most).
+    static_assert(max_input * sizeof(uint32_t) >= max_mapped);
     uint32_t taken[max_input];
     std::size_t used = 0;
     const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
@@ -362,28 +368,16 @@ int32_t process_code_points(std::span<const Code> name, const settings &settings
         return IDNA_ERR_SYSTEM;
     }
     const std::span<const uint32_t> input(taken, count);
-    settled = settle(input, result);
-    if (settled) {
+    if (settle(input, result)) {
         return IDNA_ERR_OK;
     }
     mapped_text mapped(result.text);
-    const int32_t error = map(input, settings, mapped, facts);
-    mapped_size = mapped.size();
-    return error;
-}
-
-} // namespace
-
-int32_t process(const platform::codepage &code_page, const char *name, std::size_t size,
-                const settings &settings, processed &result) {
     mapping_facts facts;
-    std::size_t mapped_size = 0;
-    bool settled = false;
-    if (const int32_t error =
-            take_and_map(code_page, name, size, settings, result, facts, mapped_size, settled)) {
+    if (const int32_t error = map(input, settings, mapped, facts)) {
         return error;
     }
-    return settled ? IDNA_ERR_OK : after_mapping(result.text, mapped_size, facts, settings, result);
+    return after_mapping(result.text, mapped.size(), facts, settings, result,
+                         reinterpret_cast<char *>(taken));
 }
 
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
@@ -411,7 +405,9 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
         }
         return error;
     }
-    return after_mapping(result.text, mapped.size(), facts, settings, result, {}, &site);
+    char scratch[max_mapped];
+    return after_mapping<char32_t, true>(result.text, mapped.size(), facts, settings, result,
+                                         scratch, {}, &site);
 }
 
 void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
@@ -544,7 +540,7 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
                 return error;
             }
         }
-        return after_mapping(name.data(), name.size(), facts, settings, result, resumed);
+        return after_mapping(name.data(), name.size(), facts, settings, result, nullptr, resumed);
     }
     char lowered[max_input];
     std::transform(name.begin(), name.end(), lowered, [](char c) {
@@ -552,7 +548,7 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
                    ? static_cast<char>(c | 0x20)
                    : c;
     });
-    return after_mapping<const char>(lowered, name.size(), facts, settings, result);
+    return after_mapping<const char>(lowered, name.size(), facts, settings, result, nullptr);
 }
 
 plain plain_ascii(const char *name, const settings &settings, bool to_ace, char *out,

@@ -24,29 +24,18 @@ namespace idna::uts46 {
 
 namespace {
 
-// Where settle_ace left a name of bytes: the labels before from are in the
-// result, settled, the one at from is decoded already where ready is not
-// empty, and right_to_left tells whether one before may be right to left.
-struct resumption {
-    std::size_t from = 0;
-    std::span<const char32_t> ready;
-    bool right_to_left = false;
-};
-
 // Steps 2 to 4 on the mapped name: mapped_size code points at
 // result.text, processed where they are, or as many ASCII bytes at mapped
-// (Char is const char), which need no normalisation; for the bytes, from
-// where settle_ace left them.
+// (Char is const char), which need no normalisation.
 template <typename Char, bool tracking = false>
 int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts &facts,
                       const settings &settings, processed &result, char *scratch,
-                      const resumption &resumed = {}, fault_site *site = nullptr) {
+                      fault_site *site = nullptr) {
     // Where the first error lies is looked for only by a caller that asks:
     // the others have none of the looking.
     if constexpr (!tracking) {
         site = nullptr;
     }
-    const std::size_t from = resumed.from;
     // Step 2.
     bool disallowed = facts.disallowed;
     std::size_t normalised_size = mapped_size;
@@ -70,12 +59,10 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     // and each label is written where it lies or before; a label that does
     // not decode stays in ACE form. An empty label other than a final root
     // label is noted for VerifyDnsLength.
-    if (from == 0) {
-        result.size = 0;
-        result.labels = 0;
-    }
+    result.size = 0;
+    result.labels = 0;
     // Whether the name may hold a character of bidi class R, AL or AN.
-    bool right_to_left = resumed.right_to_left || (!facts.simple && facts.highest >= 0x0590);
+    bool right_to_left = !facts.simple && facts.highest >= 0x0590;
     bool empty = false;
     for_each_label(
         std::span<const Char>(mapped, normalised_size),
@@ -121,10 +108,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     ace = label;
                 }
                 uint32_t count = 0;
-                if (!resumed.ready.empty() && label.data() == mapped + from) {
-                    count = static_cast<uint32_t>(resumed.ready.size());
-                    std::copy(resumed.ready.begin(), resumed.ready.end(), at);
-                } else if (ascii && decode_punycode(ace, at, count)) {
+                if (ascii && decode_punycode(ace, at, count)) {
                 } else if (settings.ignore_invalid_punycode && ascii &&
                            is_undecodable_ascii(ace.subspan(ace_prefix.size()))) {
                     // IgnoreInvalidPunycode: the label stays as it is. The
@@ -180,8 +164,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                 result.text[result.size++] = full_stop;
             }
             return IDNA_ERR_OK;
-        },
-        from);
+        });
 
     const std::span<const char32_t> unicode_name = result.code_points();
     if (settings.check_bidi && right_to_left && is_bidi_domain(unicode_name)) {
@@ -268,18 +251,14 @@ template <typename Code>
 // with its ACE labels decoded, every label without a fault but for the
 // bidi rules, which a right-to-left label brings. This writes it into
 // result and returns the first fault, as far as the labels are settled;
-// where one is not, not_settled, with where to go on in resumed (the
-// decoded code points of that label at decoded, room for the name's size).
+// where one is not, not_settled: the processing then takes the whole name.
 constexpr int32_t not_settled = -1;
 
-int32_t settle_ace(std::string_view name, const settings &settings, processed &result,
-                   char32_t *decoded, resumption &resumed) {
+int32_t settle_ace(std::string_view name, const settings &settings, processed &result) {
     std::size_t size = 0;
-    bool &right_to_left = resumed.right_to_left;
+    bool right_to_left = false;
     result.labels = 0;
     for (std::size_t start = 0;;) {
-        resumed.from = start;
-        result.size = size;
         const char *const label = name.data() + start;
         const void *const dot = std::memchr(label, '.', name.size() - start);
         const bool last = dot == nullptr;
@@ -288,25 +267,21 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
                  : static_cast<std::size_t>(static_cast<const char *>(dot) - label);
         char32_t *const at = result.text + size;
         if (const std::span<const char> whole(label, label_size); starts_with_ace_prefix(whole)) {
+            // Decoded where it goes: a label that is not settled is
+            // processed again with all the others.
             uint32_t count = 0;
-            if (!decode_punycode(whole, decoded, count) ||
-                (settings.round_trip &&
-                 !idna2008::encodes_back(as_units({decoded, count}), whole))) {
+            if (!decode_punycode(whole, at, count) ||
+                (settings.round_trip && !idna2008::encodes_back(as_units({at, count}), whole))) {
                 return not_settled;
             }
-            // Written as it is checked: a label that ends the shortcut is
-            // written again.
             bool simple = true;
             char32_t any = 0;
             for (uint32_t i = 0; i < count; ++i) {
-                const char32_t c = decoded[i];
-                simple &= unicode::is_simple_valid(c);
-                any |= c;
-                at[i] = c;
+                simple &= unicode::is_simple_valid(at[i]);
+                any |= at[i];
             }
-            if ((!simple && !std::all_of(decoded, decoded + count, unicode::is_plain_valid)) ||
-                any < 0x80 || !is_settled_label(decoded, count)) {
-                resumed.ready = {decoded, count};
+            if ((!simple && !std::all_of(at, at + count, unicode::is_plain_valid)) || any < 0x80 ||
+                !is_settled_label(at, count)) {
                 return not_settled;
             }
             right_to_left |= !simple;
@@ -407,7 +382,7 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
     }
     char scratch[max_mapped];
     return after_mapping<char32_t, true>(result.text, mapped.size(), facts, settings, result,
-                                         scratch, {}, &site);
+                                         scratch, &site);
 }
 
 void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
@@ -532,15 +507,12 @@ int32_t process_ascii(const char *text, const settings &settings, processed &res
     facts.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
     facts.highest = 0x7F;
     if ((kinds & kind_upper) == 0) {
-        char32_t decoded[max_input];
-        resumption resumed;
         if ((kinds & ~kind_end) == 0) {
-            if (const int32_t error = settle_ace(name, settings, result, decoded, resumed);
-                error != not_settled) {
+            if (const int32_t error = settle_ace(name, settings, result); error != not_settled) {
                 return error;
             }
         }
-        return after_mapping(name.data(), name.size(), facts, settings, result, nullptr, resumed);
+        return after_mapping(name.data(), name.size(), facts, settings, result, nullptr);
     }
     char lowered[max_input];
     std::transform(name.begin(), name.end(), lowered, [](char c) {

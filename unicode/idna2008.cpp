@@ -6,6 +6,7 @@
 
 #include "punycode.h"
 #include "unicode.h"
+#include "unicode/uts46/scan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,11 +44,10 @@ template <typename Code> bool starts_with_ace_prefix(std::span<const Code> label
            label[2] == '-' && label[3] == '-';
 }
 
-// RFC 5891 section 4.2.3.1: no "--" in the third and fourth places, no
-// hyphen at the start or the end.
+// RFC 5891 section 4.2.3.1, the hyphen rules, which UTS #46's CheckHyphens
+// shares.
 template <typename Code> bool keeps_hyphen_rules(std::span<const Code> label) {
-    return label.front() != '-' && label.back() != '-' &&
-           !(label.size() >= 4 && label[2] == '-' && label[3] == '-');
+    return !uts46::breaks_hyphen_rules(label.data(), label.size());
 }
 
 // A label that holds a character of bidi class R, AL or AN: an RTL label.

@@ -559,8 +559,7 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
         const std::size_t label_size = size - label_start;
         const char *const label = name + label_start;
         if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
-            ((label_size >= 4 && label[2] == '-' && label[3] == '-') || label[0] == '-' ||
-             label[label_size - 1] == '-')) {
+            breaks_hyphen_rules(label, label_size)) {
             label_error = IDNA_ERR_HYPHENS;
         }
         // To ACE, VerifyDnsLength refuses the final root label too.

@@ -45,6 +45,20 @@ template <typename Char> constexpr bool starts_with_ace_prefix(std::span<const C
            label[3] == '-';
 }
 
+// The hyphen rules of a label (CheckHyphens, RFC 5891 section 4.2.3.1, and
+// what a label that needs no processing keeps to), each for a label that
+// is not empty: no "--" in its third and fourth places (as in an ACE
+// label), no hyphen at its start or end.
+template <typename Code> constexpr bool has_hyphens_at_3_4(const Code *label, std::size_t size) {
+    return size >= 4 && label[2] == '-' && label[3] == '-';
+}
+template <typename Code> constexpr bool has_edge_hyphen(const Code *label, std::size_t size) {
+    return label[0] == '-' || label[size - 1] == '-';
+}
+template <typename Code> constexpr bool breaks_hyphen_rules(const Code *label, std::size_t size) {
+    return has_hyphens_at_3_4(label, size) || has_edge_hyphen(label, size);
+}
+
 // The ASCII rows of the mapping table, for the settings: capital letters
 // map to lower case, the others are valid, but the STD3 rules allow only
 // the small letters, digits, hyphen and full stop; the control characters

@@ -59,11 +59,11 @@ inline int32_t check_label(std::span<const char32_t> label, const settings &sett
         return IDNA_ERR_OK;
     }
     if (settings.check_hyphens) {
-        if (label.size() >= 4 && label[2] == '-' && label[3] == '-') {
+        if (has_hyphens_at_3_4(label.data(), label.size())) {
             why = {rule::V2, 2};
             return IDNA_ERR_HYPHENS;
         }
-        if (label.front() == '-' || label.back() == '-') {
+        if (has_edge_hyphen(label.data(), label.size())) {
             why = {rule::V3, label.front() == '-' ? 0 : label.size() - 1};
             return IDNA_ERR_HYPHENS;
         }
@@ -85,8 +85,7 @@ inline int32_t check_label(std::span<const char32_t> label, const settings &sett
 // A label of a settled name: not empty, and no hyphen at its start or end
 // or in its third and fourth places (as in an ACE label).
 template <typename Code> bool is_settled_label(const Code *label, std::size_t size) {
-    return size > 0 && label[0] != '-' && label[size - 1] != '-' &&
-           !(size >= 4 && label[2] == '-' && label[3] == '-');
+    return size > 0 && !breaks_hyphen_rules(label, size);
 }
 
 // Whether the name holds a character of bidi class R, AL or AN: a bidi

@@ -71,18 +71,18 @@ bool writable(const platform::codepage &code_page, text label) {
 }
 
 // The label in ACE form: as it is when it is ASCII (as processing left it,
-// so in lower case), else the prefix and its Punycode.
-int32_t add_ace(exact_writer &writer, text label) {
+// so in lower case), else the prefix and its Punycode. (Apart: its room is
+// taken only where a label is written in ACE form.)
+[[gnu::noinline]] int32_t add_ace(exact_writer &writer, text label) {
     if (is_ascii(label)) {
         return add(writer, label);
     }
-    uint32_t code_points[uts46::max_mapped];
-    std::copy(label.begin(), label.end(), code_points);
     char ace[max_ace_label];
     std::memcpy(ace, ace_prefix.data(), ace_prefix.size());
     uint32_t length = max_ace_label - ace_prefix.size();
-    const int status = punycode_encode(static_cast<uint32_t>(label.size()), code_points, nullptr,
-                                       &length, ace + ace_prefix.size());
+    const int status =
+        punycode_encode(static_cast<uint32_t>(label.size()), uts46::as_units(label.data()), nullptr,
+                        &length, ace + ace_prefix.size());
     if (status == PUNYCODE_BIG_OUTPUT) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
@@ -197,6 +197,16 @@ bool shown(const platform::codepage &code_page, text label, bool scan_shown, uin
 // The most labels a processed name has.
 constexpr std::size_t max_labels = uts46::max_mapped / 2 + 1;
 
+// A set of labels by their index, a bit each.
+class label_set {
+  public:
+    bool operator[](std::size_t i) const { return (words_[i / 64] >> (i % 64) & 1u) != 0; }
+    void add(std::size_t i) { words_[i / 64] |= uint64_t{1} << (i % 64); }
+
+  private:
+    uint64_t words_[(max_labels + 63) / 64] = {};
+};
+
 // Whether the label's skeleton is the given one.
 bool skeleton_is(text label, text skeleton) {
     std::size_t at = 0;
@@ -210,7 +220,7 @@ bool skeleton_is(text label, text skeleton) {
 
 // Marks in spoof each label that, with the labels after it, has the
 // skeletons of a protected name's labels but is not that name's label.
-void find_spoofs(const IDNA_display &protect, const uts46::processed &processed, bool *spoof) {
+void find_spoofs(const IDNA_display &protect, const uts46::processed &processed, label_set &spoof) {
     const text name(processed.text, processed.size);
     labels all(processed);
     text label;
@@ -244,7 +254,9 @@ void find_spoofs(const IDNA_display &protect, const uts46::processed &processed,
                 at = static_cast<std::size_t>(dot - name.begin()) + 1;
             }
             for (std::size_t j = 0; matches && j < k; ++j) {
-                spoof[i + j] = spoof[i + j] || differs[j];
+                if (differs[j]) {
+                    spoof.add(i + j);
+                }
             }
         }
     }
@@ -293,9 +305,8 @@ pass_shows scan_labels(const uts46::processed &processed, text &last) {
     const auto text_of = [&](const label_pass::label &label) { return pass.text_of(label); };
     const bool protecting = protect != nullptr;
     // Set up only where there are names to protect.
-    bool spoof[max_labels];
+    label_set spoof;
     if (protecting) {
-        std::fill_n(spoof, max_labels, false);
         find_spoofs(*protect, processed, spoof);
     }
     const bool has_last = last.to != last.from;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
 
 #include <cstddef>
 #include <cstdint>

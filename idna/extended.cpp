@@ -10,7 +10,9 @@
 #include "url.h"
 
 #include "unicode/idna2008.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
+#include "unicode/uts46/to_ascii.h"
+#include "unicode/uts46/to_unicode.h"
 
 #include <algorithm>
 #include <array>
@@ -109,22 +111,6 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     }
 }
 
-// The Unicode form of a processed name in the code page, exactly: a
-// character it cannot write fails the call. (Inline: the way from ACE
-// under UTS #46 is timed to the instruction.)
-[[gnu::always_inline]] inline int32_t write_unicode(const platform::codepage &code_page,
-                                                    const idna::uts46::processed &processed,
-                                                    char *out, uint32_t capacity,
-                                                    uint32_t &length) {
-    uint32_t code_points[idna::uts46::max_mapped];
-    std::copy_n(processed.text, processed.size, code_points);
-    idna::exact_writer writer(code_page, out, capacity);
-    if (const int32_t error = writer.add({code_points, processed.size})) {
-        return error;
-    }
-    return writer.finish(length);
-}
-
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them. With
 // idna2008 IDNA2008's lookup checks the processed name.
@@ -145,12 +131,10 @@ bool has_empty_label(const idna::uts46::processed &processed) {
         size = std::strlen(name);
     }
     if (!ascii && error == IDNA_ERR_OK) {
-        uint32_t taken[idna::uts46::max_input];
-        std::size_t count = 0;
-        if ((error = take_name(code_page, name, size, taken, count)) != IDNA_ERR_OK) {
+        error = idna::uts46::process(code_page, name, size, settings, processed);
+        if (error == IDNA_ERR_NAME_TOO_LONG || error == IDNA_ERR_SYSTEM) {
             return error;
         }
-        error = idna::uts46::process({taken, count}, settings, processed);
     }
     if (error == IDNA_ERR_OK && idna2008) {
         error = idna::idna2008::check_lookup(processed, settings);
@@ -174,7 +158,7 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     if (safe_display) {
         return idna::display::write(code_page, processed, protect, out, capacity, length);
     }
-    return write_unicode(code_page, processed, out, capacity, length);
+    return idna::uts46::to_unicode(code_page, processed, out, capacity, length);
 }
 
 // IDNA2008 without UTS #46: lookup or registration of the name as it is.
@@ -199,7 +183,7 @@ int32_t convert_idna2008(uint32_t code_page, uint32_t options, const char *name,
         settings.verify_dns_length = registration; // a registry keeps to the DNS's lengths
         return idna::uts46::to_ascii(processed.code_points(), settings, out, capacity, *length);
     }
-    return write_unicode(converter, processed, out, capacity, *length);
+    return idna::uts46::to_unicode(converter, processed, out, capacity, *length);
 }
 
 // A conversion whose options are valid; idna2008 with IDNA_IDNA2008 (and
@@ -287,6 +271,26 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
                          *length, way, idna2008, protect);
 }
 
+// The domain parser on a name whose code points, taken from the code page,
+// are all ASCII (ascii tells; where not, nothing is done). Apart, so that
+// their room is given back before any other name is processed.
+[[gnu::noinline]] int32_t ascii_domain_taken(const platform::codepage &code_page, const char *name,
+                                             std::size_t size, char *out, uint32_t capacity,
+                                             uint32_t &length, bool &ascii) {
+    uint32_t taken[idna::uts46::max_input];
+    std::size_t count = 0;
+    if (const int32_t error = take_name(code_page, name, size, taken, count)) {
+        return error;
+    }
+    ascii = std::all_of(taken, taken + count, [](uint32_t c) { return c < 0x80; });
+    if (!ascii) {
+        return IDNA_ERR_OK;
+    }
+    char bytes[idna::uts46::max_input];
+    std::transform(taken, taken + count, bytes, [](uint32_t c) { return static_cast<char>(c); });
+    return idna::url::ascii_domain(bytes, count, out, capacity, length);
+}
+
 // The URL Standard's domain parser (idna/url.h): an ASCII name as it is in
 // lower case, any other through the processing, each with the checks of
 // the result, made before it is written so that room decides only whether
@@ -309,20 +313,12 @@ int32_t convert_url(uint32_t code_page, uint32_t options, const char *name, char
     } else {
         // The code points, which are ASCII alone also where some bytes are
         // not (a code page whose bytes below 0x80 are not all ASCII).
-        uint32_t taken[idna::uts46::max_input];
-        std::size_t count = 0;
-        if ((error = take_name(converter, name, size, taken, count)) != IDNA_ERR_OK) {
-            return error;
-        }
-        if (std::all_of(taken, taken + count, [](uint32_t c) { return c < 0x80; })) {
-            char ascii[idna::uts46::max_input];
-            std::transform(taken, taken + count, ascii,
-                           [](uint32_t c) { return static_cast<char>(c); });
-            error = idna::url::ascii_domain(ascii, count, out, capacity, result_length);
-        } else {
+        bool ascii = false;
+        error = ascii_domain_taken(converter, name, size, out, capacity, result_length, ascii);
+        if (!ascii && error == IDNA_ERR_OK) {
             const idna::uts46::settings &settings = settings_for(options);
             idna::uts46::processed processed;
-            if ((error = idna::uts46::process({taken, count}, settings, processed)) ==
+            if ((error = idna::uts46::process(converter, name, size, settings, processed)) ==
                     IDNA_ERR_OK &&
                 (error = idna::url::check_domain(processed.text, processed.size)) == IDNA_ERR_OK) {
                 error = idna::uts46::to_ascii(processed.code_points(), settings, out, capacity,

@@ -11,7 +11,7 @@
 #include "core.h"
 #include "internal.h"
 
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
 
 #include <algorithm>
 #include <cstddef>

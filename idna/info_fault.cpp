@@ -15,7 +15,8 @@
 
 #include "unicode/idna2008.h"
 #include "unicode/unicode.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
+#include "unicode/uts46/to_ascii.h"
 
 #include <algorithm>
 #include <cstddef>

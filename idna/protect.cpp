@@ -8,7 +8,7 @@
 #include "internal.h"
 
 #include "unicode/safe_display.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +21,8 @@ namespace {
 using text = std::span<const char32_t>;
 using idna::uts46::processed;
 
-// The working storage of one name: its code points as taken, and the
-// name processed.
+// The working storage of one name: the name processed.
 struct scratch {
-    uint32_t taken[idna::uts46::max_input];
     processed name;
 };
 
@@ -33,19 +31,9 @@ struct scratch {
 // other is refused.
 int32_t take(const platform::codepage &code_page, const char *name, scratch &work,
              std::size_t &labels) {
-    const std::size_t size = std::strlen(name);
-    if (size > idna::uts46::max_input) {
-        return IDNA_ERR_NAME_TOO_LONG;
-    }
-    uint32_t *const taken = work.taken;
     processed &result = work.name;
-    std::size_t used = 0;
-    const std::size_t count = platform::to_code_points(code_page, name, size, taken, nullptr, used);
-    if (used < size) {
-        return IDNA_ERR_SYSTEM;
-    }
     if (const int32_t error =
-            idna::uts46::process(std::span<const uint32_t>(taken, count), {}, result)) {
+            idna::uts46::process(code_page, name, std::strlen(name), {}, result)) {
         return error;
     }
     if (result.size > 0 && result.text[result.size - 1] == U'.') {

@@ -10,7 +10,9 @@
 #include "support/conversions_ex.h"
 #include "support/pseudo_random.h"
 #include "unicode/unicode.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/fault.h"
+#include "unicode/uts46/process.h"
+#include "unicode/uts46/to_ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,78 @@ TEST(Uts46, AceLabels) {
         {"xn--bcher-kva.example", ignore_punycode, ok, "xn--bcher-kva.example", ok,
          "b\u00fccher.example"},
     });
+}
+
+// The fault record of the first error: the rule as the conformance file
+// names it, the label, the label's place in the code points as they were
+// taken (what the mapping ignores before a label's first code point is
+// not the label's), and the code point at fault with its place, where it
+// has one.
+TEST(Uts46, FaultRecords) {
+    constexpr std::size_t nowhere = idna::uts46::fault::nowhere;
+    const std::u32string long_label(64, U'a');
+    const std::u32string label63(63, U'a');
+    const std::u32string long_name = label63 + U"." + label63 + U"." + label63 + U"." + label63;
+    const struct {
+        std::u32string name;
+        uint32_t options;
+        bool to_ace;
+        int32_t error;
+        const char *rule;
+        std::size_t label, offset, length;
+        char32_t code_point;
+        std::size_t index;
+    } cases[] = {
+        {U"a.b\u0007c", standard, false, IDNA_ERR_CONTROL_CHARACTER, "U1", 1, 2, 3, 0x07, 3},
+        {U"ab.c\u0378d", standard, false, IDNA_ERR_DISALLOWED, "V7", 1, 3, 3, 0x378, 4},
+        {U"x.A_b", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 2, 3, U'_', 3},
+        {U"ab--cd.ef", standard, false, IDNA_ERR_HYPHENS, "V2", 0, 0, 6, U'-', 2},
+        {U"a.bc-", standard, false, IDNA_ERR_HYPHENS, "V3", 1, 2, 3, U'-', 4},
+        {U"a.\u00AD-b", standard, true, IDNA_ERR_HYPHENS, "V3", 1, 3, 2, U'-', 3},
+        {U"a.\u0301b", standard, false, IDNA_ERR_LEADING_MARK, "V6", 1, 2, 2, 0x301, 2},
+        {U"ab.a\u200Cb", standard, false, IDNA_ERR_JOINERS, "C1", 1, 3, 3, 0x200C, 4},
+        {U"a\u200Db", standard, false, IDNA_ERR_JOINERS, "C2", 0, 0, 3, 0x200D, 1},
+        {U"a\u05D0.b", standard, false, IDNA_ERR_BIDI, "B5", 0, 0, 2, 0, nowhere},
+        {U"\u05D0.1a", standard, false, IDNA_ERR_BIDI, "B1", 1, 2, 2, 0, nowhere},
+        {U"a.xn--0", standard, false, IDNA_ERR_INVALID_ACE, "P4", 1, 2, 5, 0, nowhere},
+        {U"xn--ab-.c", standard, false, IDNA_ERR_INVALID_ACE, "P4", 0, 0, 7, 0, nowhere},
+        {U"a..b", standard, false, IDNA_ERR_EMPTY_LABEL, "X4_2", 1, 2, 0, 0, nowhere},
+        {U"a..b", standard, true, IDNA_ERR_EMPTY_LABEL, "A4_2", 1, 2, 0, 0, nowhere},
+        // U+3002 and U+FF0E map to a full stop, which ends the label; U+2488
+        // DIGIT ONE FULL STOP is disallowed, no full stop.
+        {U"-a\u3002b", standard, false, IDNA_ERR_HYPHENS, "V3", 0, 0, 2, U'-', 0},
+        {U"x\uFF0E", standard, true, IDNA_ERR_EMPTY_LABEL, "A4_2", 1, 2, 0, 0, nowhere},
+        {U"x\uFF0E\u00AD-", standard, false, IDNA_ERR_HYPHENS, "V3", 1, 3, 1, U'-', 3},
+        {U"a\u2488b", standard, false, IDNA_ERR_DISALLOWED, "V7", 0, 0, 3, 0x2488, 1},
+        {long_label + U".b", standard, true, IDNA_ERR_DNS_LENGTH, "A4_2", 0, 0, 64, 0, nowhere},
+        {long_name, standard, true, IDNA_ERR_DNS_LENGTH, "A4_1", nowhere, 0, long_name.size(), 0,
+         nowhere},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases) << " to ACE " << c.to_ace);
+        const idna::uts46::settings settings = idna::uts46::settings_of(c.options);
+        idna::uts46::processed processed;
+        idna::uts46::fault_site site;
+        int32_t error = idna::uts46::process(c.name, settings, processed, site);
+        // The same error as without the record.
+        idna::uts46::processed plain;
+        ASSERT_EQ(error, idna::uts46::process(c.name, settings, plain));
+        if (error == IDNA_ERR_OK && c.to_ace) {
+            char out[512];
+            uint32_t length = 0;
+            error = idna::uts46::to_ascii(processed.code_points(), settings, out, sizeof out,
+                                          length, &site);
+        }
+        ASSERT_EQ(error, c.error);
+        idna::uts46::fault found;
+        idna::uts46::locate(c.name, settings, processed, site, c.to_ace, found);
+        EXPECT_STREQ(idna::uts46::rule_name(found.broken), c.rule);
+        EXPECT_EQ(found.label, c.label);
+        EXPECT_EQ(found.label_offset, c.offset);
+        EXPECT_EQ(found.label_length, c.length);
+        EXPECT_EQ(static_cast<uint32_t>(found.code_point), static_cast<uint32_t>(c.code_point));
+        EXPECT_EQ(found.index, c.index);
+    }
 }
 
 // IDNA_UTS46_URL to ACE is the URL Standard's domain parser: an ASCII name

@@ -6,6 +6,7 @@
 
 #include "punycode.h"
 #include "unicode.h"
+#include "unicode/uts46/scan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,20 +44,10 @@ template <typename Code> bool starts_with_ace_prefix(std::span<const Code> label
            label[2] == '-' && label[3] == '-';
 }
 
-// RFC 5891 section 4.2.3.1: no "--" in the third and fourth places, no
-// hyphen at the start or the end.
+// RFC 5891 section 4.2.3.1, the hyphen rules, which UTS #46's CheckHyphens
+// shares.
 template <typename Code> bool keeps_hyphen_rules(std::span<const Code> label) {
-    return label.front() != '-' && label.back() != '-' &&
-           !(label.size() >= 4 && label[2] == '-' && label[3] == '-');
-}
-
-bool is_nfc(std::span<const char32_t> label) {
-    if (unicode::is_nfc_quick(label)) {
-        return true;
-    }
-    char32_t normalised[uts46::max_mapped];
-    const std::size_t size = unicode::to_nfc(label, normalised, uts46::max_mapped);
-    return size == label.size() && std::equal(label.begin(), label.end(), normalised);
+    return !uts46::breaks_hyphen_rules(label.data(), label.size());
 }
 
 // A label that holds a character of bidi class R, AL or AN: an RTL label.
@@ -283,7 +274,8 @@ int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
         return IDNA_ERR_EMPTY_LABEL;
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
-    if (!from_uts46 && *std::max_element(label.begin(), label.end()) >= 0x300 && !is_nfc(label)) {
+    if (!from_uts46 && *std::max_element(label.begin(), label.end()) >= 0x300 &&
+        !unicode::is_nfc(label)) {
         return IDNA_ERR_NOT_NFC;
     }
     bool contextual = false;

@@ -8,7 +8,7 @@
 
 #include "idna.h"
 #include "unicode/unicode.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,9 @@
 #include "unicode/unicode.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace idna::unicode {
 
@@ -135,14 +138,17 @@ class cursor {
 };
 
 // Canonical composition into out as the code points come, in canonical
-// order.
-class composer {
+// order. Checking, it writes nothing: out is the text itself, and what
+// would be written must be what is there. The last starter may still
+// take a composite, so it is held apart until the next one (or finish).
+template <bool checking> class composer {
   public:
-    composer(char32_t *out, std::size_t capacity, std::size_t used)
+    using place = std::conditional_t<checking, const char32_t, char32_t>;
+    composer(place *out, std::size_t capacity, std::size_t used)
         : out_(out), capacity_(capacity), used_(used) {}
     std::size_t used() const { return used_; }
-
-    // Folds c into the last starter or writes it; false when out is full.
+    // Folds c into the last starter or writes it; false when out is full
+    // (checking: when what is there differs).
     bool add(char32_t c) {
         const properties &p = properties_of(c);
         // A code point that composes with a starter has NFC_Quick_Check
@@ -150,35 +156,62 @@ class composer {
         // of a class not below its own.
         if (starter_ != none && (p.flags & tables::flag_nfc_maybe) != 0 &&
             (last_ccc_ == 0 || last_ccc_ < p.ccc)) {
-            const char32_t composite = compose(out_[starter_], c);
+            const char32_t composite = compose(starter_value(), c);
             if (composite != 0) {
-                out_[starter_] = composite;
+                if constexpr (checking) {
+                    held_ = composite;
+                } else {
+                    out_[starter_] = composite;
+                }
                 return true;
             }
+        }
+        if (used_ == capacity_) {
+            return false;
+        }
+        if constexpr (checking) {
+            if (p.ccc == 0) {
+                if (!finish()) {
+                    return false;
+                }
+                held_ = c;
+            } else if (out_[used_] != c) {
+                return false;
+            }
+        } else {
+            out_[used_] = c;
         }
         if (p.ccc == 0) {
             starter_ = used_;
         }
         last_ccc_ = p.ccc;
-        if (used_ == capacity_) {
-            return false;
-        }
-        out_[used_++] = c;
+        ++used_;
         return true;
     }
+    // Checking: whether the last starter is the one there.
+    bool finish() const { return !checking || starter_ == none || out_[starter_] == held_; }
 
   private:
+    char32_t starter_value() const {
+        if constexpr (checking) {
+            return held_;
+        } else {
+            return out_[starter_];
+        }
+    }
     static constexpr std::size_t none = SIZE_MAX;
-    char32_t *out_;
+    place *out_;
     std::size_t capacity_;
     std::size_t used_;
     std::size_t starter_ = none; // where the last starter is in out
     uint8_t last_ccc_ = 0;       // class of the last code point written after it, 0: none
+    char32_t held_ = 0;          // checking: the last starter, as composed so far
 };
 
 // Decomposes text[start, end), puts each run of non-starters into canonical
 // order (stable by combining class) and composes the result into out.
-bool normalize_segment(const char32_t *text, std::size_t start, std::size_t end, composer &out) {
+template <typename Composer>
+bool normalize_segment(const char32_t *text, std::size_t start, std::size_t end, Composer &out) {
     cursor at(text, start, end);
     while (!at.done()) {
         if (properties_of(at.get()).ccc == 0) {
@@ -249,48 +282,88 @@ bool is_nfc_quick(std::span<const char32_t> text) {
     return true;
 }
 
-std::size_t to_nfc(std::span<const char32_t> in, char32_t *out, std::size_t capacity) {
-    const char32_t *text = in.data();
-    const std::size_t size = in.size();
+namespace {
+
+// The end of the run from i that passes the quick check (size where the
+// text ends in it), and the last boundary in that run.
+std::size_t quick_run(const char32_t *text, std::size_t i, std::size_t size,
+                      std::size_t &boundary) {
+    boundary = i;
+    std::size_t j = i;
+    uint8_t previous = 0;
+    for (; j < size; ++j) {
+        const char32_t c = text[j];
+        if (c < 0x80) {
+            boundary = j;
+            previous = 0;
+            continue;
+        }
+        const properties &p = properties_of(c);
+        if ((p.flags & nfc_not_yes) != 0 || (p.ccc != 0 && p.ccc < previous)) {
+            break;
+        }
+        if (p.ccc == 0) {
+            boundary = j;
+        }
+        previous = p.ccc;
+    }
+    return j;
+}
+
+// The end of the segment that starts at a boundary and holds text[j].
+std::size_t segment_end(const char32_t *text, std::size_t j, std::size_t size) {
+    std::size_t end = j + 1;
+    while (end < size && !is_boundary(properties_of(text[end]))) {
+        ++end;
+    }
+    return end;
+}
+
+// NFC of text[0, size) into out (capacity code points), which lies at or
+// before text in the same storage or apart from it: what is written never
+// reaches what is still to be read (no_room where it would).
+std::size_t normalise(const char32_t *text, std::size_t size, char32_t *out, std::size_t capacity) {
+    // How far out may be written before the code point at text[i] (out
+    // apart from text: capacity).
+    const bool shared = out <= text && text - out <= static_cast<std::ptrdiff_t>(capacity);
+    const auto room_before = [&](std::size_t i) {
+        return shared ? std::min(capacity, static_cast<std::size_t>(text - out) + i) : capacity;
+    };
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < size) {
-        // The run that passes the quick check, and the last boundary in it.
-        std::size_t boundary = i;
-        std::size_t j = i;
-        uint8_t previous = 0;
-        for (; j < size; ++j) {
-            const char32_t c = text[j];
-            if (c < 0x80) {
-                boundary = j;
-                previous = 0;
-                continue;
-            }
-            const properties &p = properties_of(c);
-            if ((p.flags & nfc_not_yes) != 0 || (p.ccc != 0 && p.ccc < previous)) {
-                break;
-            }
-            if (p.ccc == 0) {
-                boundary = j;
-            }
-            previous = p.ccc;
-        }
+        std::size_t boundary = 0;
+        const std::size_t j = quick_run(text, i, size, boundary);
         // Copied: the run, or when it stopped short, what comes before its
         // last boundary.
         const std::size_t copied = (j == size ? size : boundary) - i;
         if (copied > capacity - used) {
             return no_room;
         }
-        std::copy_n(text + i, copied, out + used);
+        std::memmove(out + used, text + i, copied * sizeof(char32_t));
         used += copied;
         if (j == size) {
             break;
         }
-        std::size_t end = j + 1;
-        while (end < size && !is_boundary(properties_of(text[end]))) {
-            ++end;
+        const std::size_t end = segment_end(text, j, size);
+        if (shared) {
+            // Apart first, then over what the segment was read from (and
+            // the room before it); a segment that comes out longer than
+            // that room is written only before it.
+            char32_t apart[64];
+            composer<false> composed(apart, std::size(apart), 0);
+            if (normalize_segment(text, boundary, end, composed)) {
+                const std::size_t count = composed.used();
+                if (used + count > room_before(end)) {
+                    return no_room;
+                }
+                std::copy_n(apart, count, out + used);
+                used += count;
+                i = end;
+                continue;
+            }
         }
-        composer composed(out, capacity, used);
+        composer<false> composed(out, room_before(boundary), used);
         if (!normalize_segment(text, boundary, end, composed)) {
             return no_room;
         }
@@ -298,6 +371,42 @@ std::size_t to_nfc(std::span<const char32_t> in, char32_t *out, std::size_t capa
         i = end;
     }
     return used;
+}
+
+} // namespace
+
+std::size_t to_nfc(std::span<const char32_t> in, char32_t *out, std::size_t capacity) {
+    return normalise(in.data(), in.size(), out, capacity);
+}
+
+std::size_t to_nfc_in_place(char32_t *text, std::size_t size, std::size_t capacity) {
+    char32_t *const moved = text + (capacity - size);
+    std::memmove(moved, text, size * sizeof(char32_t));
+    return normalise(moved, size, text, capacity);
+}
+
+bool is_nfc(std::span<const char32_t> text) {
+    if (is_nfc_quick(text)) {
+        return true;
+    }
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        std::size_t boundary = 0;
+        const std::size_t j = quick_run(text.data(), i, size, boundary);
+        if (j == size) {
+            break;
+        }
+        // The segment must come out as it is, code point by code point.
+        const std::size_t end = segment_end(text.data(), j, size);
+        composer<true> checked(text.data(), end, boundary);
+        if (!normalize_segment(text.data(), boundary, end, checked) || !checked.finish() ||
+            checked.used() != end) {
+            return false;
+        }
+        i = end;
+    }
+    return true;
 }
 
 } // namespace idna::unicode

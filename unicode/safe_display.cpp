@@ -5,7 +5,7 @@
 #include "safe_display.h"
 
 #include "unicode/idna2008.h"
-#include "unicode/uts46.h"
+#include "unicode/uts46/process.h"
 #include "unicode/zones.h"
 
 #include <algorithm>

@@ -152,4 +152,14 @@ bool is_nfc_quick(std::span<const char32_t> text);
 inline constexpr std::size_t no_room = SIZE_MAX;
 std::size_t to_nfc(std::span<const char32_t> in, char32_t *out, std::size_t capacity);
 
+// The NFC form of text[0, size) written over it, where text has room for
+// capacity code points: the same, but no_room also where what is written
+// would reach what is still to be read, which only a text that nearly
+// fills its room can bring (one that grows under NFC, or a segment of more
+// than 64 code points out of order with less room to spare than it).
+std::size_t to_nfc_in_place(char32_t *text, std::size_t size, std::size_t capacity);
+
+// Whether text is in NFC, found without writing it out.
+bool is_nfc(std::span<const char32_t> text);
+
 } // namespace idna::unicode

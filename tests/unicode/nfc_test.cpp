@@ -18,9 +18,11 @@
 
 namespace {
 
+using idna::unicode::is_nfc;
 using idna::unicode::is_nfc_quick;
 using idna::unicode::no_room;
 using idna::unicode::to_nfc;
+using idna::unicode::to_nfc_in_place;
 
 constexpr char32_t unwritten = 0xFEEDFACE; // no code point
 constexpr std::size_t guard = 8;           // elements past the capacity
@@ -120,10 +122,23 @@ TEST(Nfc, NormalizationTestLines) {
             ASSERT_EQ(show(nfc(c[i])), show(c[3]))
                 << "NFC of column " << i + 1 << " " << show(c[0]);
         }
-        // The quick check may say "maybe" of NFC text, never "yes" of other text.
+        // The quick check may say "maybe" of NFC text, never "yes" of other text;
+        // the whole check says which.
         for (const auto &column : c) {
             if (is_nfc_quick(column)) {
                 ASSERT_EQ(show(nfc(column)), show(column)) << "quick check passed";
+            }
+            ASSERT_EQ(is_nfc(column), nfc(column) == column) << show(column);
+        }
+        // In place, with the room of the result alone and with more.
+        for (const std::size_t i : {0U, 2U}) {
+            for (const std::size_t spare : {std::size_t{0}, std::size_t{5}}) {
+                const std::size_t capacity = std::max(c[i].size(), c[1].size()) + spare;
+                std::u32string text = c[i];
+                text.resize(capacity, unwritten);
+                const std::size_t length = to_nfc_in_place(text.data(), c[i].size(), capacity);
+                ASSERT_NE(length, no_room) << show(c[i]);
+                ASSERT_EQ(show(text.substr(0, length)), show(c[1])) << "in place " << show(c[i]);
             }
         }
     }

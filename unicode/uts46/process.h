@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Unicode's IDNA Compatibility Processing (UTS #46) on code points: the
-// mapping, NFC, the decoding of ACE labels and the validity checks, and
-// ToASCII on the result. Each step takes what it needs and returns an
-// idna_error; the working storage is the caller's.
+// Unicode's IDNA Compatibility Processing (UTS #46), section 4: the
+// settings, the processed form of a name, and the processing that gives
+// it (the steps in map.h, normalize.h, validate.h beside this; ToASCII and
+// ToUnicode of the result in to_ascii.h and to_unicode.h). Each step takes
+// what it needs and returns an idna_error; the working storage is the
+// caller's.
 #pragma once
 
 #include "idna.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,23 @@ namespace idna::uts46 {
 // and after the mapping.
 inline constexpr std::size_t max_input = IDNA_UTS46_MAX_INPUT;
 inline constexpr std::size_t max_mapped = IDNA_UTS46_MAX_MAPPED;
+
+// The code points of a text as the codec and the platform layer take
+// them. char32_t and uint32_t have the same size and representation; a
+// text is only ever read and written as char32_t here, and passed as
+// uint32_t to the functions of other units, which read or write it as
+// such (across units, so that no access of one type can be moved past one of
+// the other).
+static_assert(sizeof(char32_t) == sizeof(uint32_t) && alignof(char32_t) == alignof(uint32_t));
+inline const uint32_t *as_units(const char32_t *text) {
+    return reinterpret_cast<const uint32_t *>(text);
+}
+inline uint32_t *as_units(char32_t *text) {
+    return reinterpret_cast<uint32_t *>(text);
+}
+inline std::span<const uint32_t> as_units(std::span<const char32_t> text) {
+    return {as_units(text.data()), text.size()};
+}
 
 struct settings {
     bool transitional = false; // Transitional_Processing
@@ -68,6 +88,27 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
 // The same for code points as the platform layer gives them.
 int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result);
 
+// The same, for a caller that wants to know where the first error lies:
+// site tells where the steps found it, which locate places in name.
+struct fault_site;
+struct fault;
+int32_t process(std::span<const char32_t> name, const settings &settings, processed &result,
+                fault_site &site);
+// The fault record of the first error of name, which process (or to_ascii
+// after it) found at site: its rule, its label's index (fault::nowhere for
+// an error of the whole name, whose place is then all of it), the label's
+// offset and length in name, and the code point at fault with its index in
+// name where it has one there (a decoded label's have none); to_ace names
+// the rules as ToASCII does.
+void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
+            const fault_site &site, bool to_ace, fault &found);
+
+// The same for a name of size bytes in a code page, taken from it:
+// IDNA_ERR_NAME_TOO_LONG for more than max_input bytes, IDNA_ERR_SYSTEM
+// where the code page cannot take them all, before any other.
+int32_t process(const platform::codepage &code_page, const char *name, std::size_t size,
+                const settings &settings, processed &result);
+
 // The same for a name of bytes in a code page whose bytes below 0x80 are
 // ASCII characters, where they all are: size is set to the name's bytes
 // before its NUL, and ascii to whether they all are below 0x80. Where not,
@@ -75,14 +116,6 @@ int32_t process(std::span<const uint32_t> name, const settings &settings, proces
 // long for the working storage): the name goes through process.
 int32_t process_ascii(const char *name, const settings &settings, processed &result,
                       std::size_t &size, bool &ascii);
-
-// ToASCII of a processed name: each label with a code point beyond ASCII as
-// "xn--" and its Punycode, NUL-terminated into out (capacity bytes), the
-// length without the NUL in length. IDNA_ERR_DNS_LENGTH or _EMPTY_LABEL
-// with VerifyDnsLength, IDNA_ERR_NO_ROOM when it does not fit; out is then
-// void.
-int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char *out,
-                 uint32_t capacity, uint32_t &length);
 
 // The whole processing of a name of ASCII bytes that needs nothing but
 // lower case: no byte of 0x80 or above and no "xn--" label. For such a name

@@ -70,12 +70,19 @@ bool writable(const platform::codepage &code_page, text label) {
     return true;
 }
 
+// The same out of line, so that its piece of room is not taken in the
+// frame of a caller that holds room of its own.
+template <typename Character>
+[[gnu::noinline]] int32_t add_apart(exact_writer &writer, std::span<const Character> characters) {
+    return add(writer, characters);
+}
+
 // The label in ACE form: as it is when it is ASCII (as processing left it,
 // so in lower case), else the prefix and its Punycode. (Apart: its room is
 // taken only where a label is written in ACE form.)
 [[gnu::noinline]] int32_t add_ace(exact_writer &writer, text label) {
     if (is_ascii(label)) {
-        return add(writer, label);
+        return add_apart(writer, label);
     }
     char ace[max_ace_label];
     std::memcpy(ace, ace_prefix.data(), ace_prefix.size());
@@ -89,7 +96,7 @@ bool writable(const platform::codepage &code_page, text label) {
     if (status != PUNYCODE_SUCCESS) {
         return status + 2;
     }
-    return add(writer, std::span<const char>(ace, ace_prefix.size() + length));
+    return add_apart(writer, std::span<const char>(ace, ace_prefix.size() + length));
 }
 
 // The labels of a processed name, with the fault of each.

@@ -48,13 +48,31 @@ void to_bytes(const fault &found, const uint8_t *sizes, std::size_t count, IDNA_
                 std::min(std::strlen(found.status), sizeof result.status - 1));
 }
 
-using conversion = int32_t (*)(uint32_t, uint32_t, const char *, char *, uint32_t, uint32_t *);
+// The conversion with options in the given direction.
+int32_t convert(way direction, uint32_t code_page, uint32_t options, const char *name, char *out,
+                uint32_t capacity, uint32_t *length) {
+    return direction == way::to_ace
+               ? IDNA_convert_to_ACE_ex(code_page, options, name, out, capacity, length)
+               : IDNA_convert_from_ACE_ex(code_page, options, name, out, capacity, length);
+}
+
+// The same without IDNA_UTS46 and IDNA_IDNA2008 (the re-entrant conversion,
+// exact from ACE with IDNA_EXACT), which a label alone is given.
+int32_t convert_exact(way direction, const platform::codepage &code_page, uint32_t options,
+                      const char *name, char *out, uint32_t capacity, uint32_t *length) {
+    if (direction == way::to_ace) {
+        return IDNA_convert_to_ACE_r(code_page.number, name, out, capacity, length);
+    }
+    return (options & IDNA_EXACT) != 0
+               ? detail::reentrant_from_ace_exact(code_page.number, name, out, capacity, length)
+               : IDNA_convert_from_ACE_r(code_page.number, name, out, capacity, length);
+}
 
 // The fault of a failed call without UTS #46 or IDNA2008, on the bytes:
 // the labels as the conversion cuts them, each converted alone to find the
 // first that fails as the name did.
-void describe_exact(const platform::codepage &code_page, uint32_t options, const char *name,
-                    conversion convert, way direction, IDNA_info &result) {
+[[gnu::noinline]] void describe_exact(const platform::codepage &code_page, uint32_t options,
+                                      const char *name, way direction, IDNA_info &result) {
     constexpr std::size_t max_labels = 8;
     constexpr std::size_t max_label_size = 255;
     const int32_t error = result.error;
@@ -84,7 +102,8 @@ void describe_exact(const platform::codepage &code_page, uint32_t options, const
             text[size] = '\0';
             char out[4 * 1024];
             uint32_t length = 0;
-            if (convert(code_page.number, options, text, out, sizeof out, &length) == error) {
+            if (convert_exact(direction, code_page, options, text, out, sizeof out, &length) ==
+                error) {
                 mark(IDNA_REASON_NONE);
                 uint32_t code_points[max_label_size];
                 uint8_t sizes[max_label_size];
@@ -145,8 +164,8 @@ void describe_exact(const platform::codepage &code_page, uint32_t options, const
 }
 
 // Fills result for a failed call: nothing for a fault of the whole call.
-void describe(uint32_t code_page, uint32_t options, const char *name, conversion convert,
-              way direction, IDNA_info &result) {
+void describe(uint32_t code_page, uint32_t options, const char *name, way direction,
+              IDNA_info &result) {
     switch (result.error) {
     case IDNA_ERR_BAD_OPTIONS:
     case IDNA_ERR_BAD_CODEPAGE:
@@ -161,7 +180,7 @@ void describe(uint32_t code_page, uint32_t options, const char *name, conversion
         return;
     }
     if ((options & (IDNA_UTS46 | IDNA_IDNA2008)) == 0) {
-        describe_exact(converter, options, name, convert, direction, result);
+        describe_exact(converter, options, name, direction, result);
         return;
     }
     const std::size_t size = std::strlen(name);
@@ -187,22 +206,21 @@ void describe(uint32_t code_page, uint32_t options, const char *name, conversion
 
 // The call, and its detail into info as far as info->size holds it.
 int32_t convert_with_info(uint32_t code_page, uint32_t options, const char *name, char *out,
-                          uint32_t capacity, uint32_t *length, IDNA_info *info, conversion convert,
-                          way direction) {
+                          uint32_t capacity, uint32_t *length, IDNA_info *info, way direction) {
     if (info == nullptr) {
-        return convert(code_page, options, name, out, capacity, length);
+        return convert(direction, code_page, options, name, out, capacity, length);
     }
     if (info->size < IDNA_INFO_MIN_SIZE) {
         return IDNA_ERR_BAD_OPTIONS;
     }
     IDNA_info result{};
-    result.error = convert(code_page, options, name, out, capacity, length);
+    result.error = convert(direction, code_page, options, name, out, capacity, length);
     result.label = IDNA_INFO_NONE;
     result.code_point = IDNA_INFO_NONE;
     result.code_point_offset = IDNA_INFO_NONE;
     result.reason = IDNA_REASON_NONE;
     if (result.error != IDNA_ERR_OK && result.error != IDNA_ERR_BAD_OPTIONS) {
-        describe(code_page, options, name, convert, direction, result);
+        describe(code_page, options, name, direction, result);
     }
     // The members that lie wholly within the caller's size, but size: all
     // are of 4 bytes up to status.
@@ -221,13 +239,11 @@ int32_t convert_with_info(uint32_t code_page, uint32_t options, const char *name
 
 int32_t IDNA_convert_to_ACE_info(uint32_t code_page, uint32_t options, const char *name, char *out,
                                  uint32_t capacity, uint32_t *length, IDNA_info *info) {
-    return convert_with_info(code_page, options, name, out, capacity, length, info,
-                             IDNA_convert_to_ACE_ex, way::to_ace);
+    return convert_with_info(code_page, options, name, out, capacity, length, info, way::to_ace);
 }
 
 int32_t IDNA_convert_from_ACE_info(uint32_t code_page, uint32_t options, const char *name,
                                    char *out, uint32_t capacity, uint32_t *length,
                                    IDNA_info *info) {
-    return convert_with_info(code_page, options, name, out, capacity, length, info,
-                             IDNA_convert_from_ACE_ex, way::from_ace);
+    return convert_with_info(code_page, options, name, out, capacity, length, info, way::from_ace);
 }

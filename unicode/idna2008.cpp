@@ -119,13 +119,19 @@ bool encodes_back_as(std::span<const uint32_t> decoded, std::span<const Code> la
     if (label.size() < ace_prefix_size) {
         return false;
     }
-    char text[uts46::max_mapped];
-    uint32_t length = uts46::max_mapped;
+    // An encoding longer than the label's own Punycode is not it, so room
+    // for that much will do; and an ACE label is no longer than the name
+    // the processing takes.
+    const std::span<const Code> punycode = label.subspan(ace_prefix_size);
+    char text[uts46::max_input];
+    if (punycode.size() > sizeof text) {
+        return false;
+    }
+    auto length = static_cast<uint32_t>(punycode.size());
     if (punycode_encode(static_cast<uint32_t>(decoded.size()), decoded.data(), nullptr, &length,
                         text) != PUNYCODE_SUCCESS) {
         return false;
     }
-    const std::span<const Code> punycode = label.subspan(ace_prefix_size);
     return punycode.size() == length &&
            std::equal(punycode.begin(), punycode.end(), text, [](Code a, char b) {
                return static_cast<char32_t>(static_cast<unsigned char>(a)) ==
@@ -350,7 +356,7 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
     if (std::any_of(name.begin(), name.end(), [](uint32_t c) { return is_control(c); })) {
         return IDNA_ERR_CONTROL_CHARACTER;
     }
-    if (name.size() > uts46::max_mapped) {
+    if (name.size() > uts46::max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
     // The labels into the result, each where it lies or before (a decoded

@@ -243,6 +243,11 @@ def read_idna(source):
               f"IdnaMappingTable.txt: a mapping for {fields[0]} U+{first:04X}")
         check(target or fields[0] != "mapped",
               f"IdnaMappingTable.txt: no mapping for {fields[0]} U+{first:04X}")
+        # A processed name has at most one label more than the code points
+        # it was taken as (unicode/uts46/process.h), for no mapping holds
+        # more than one full stop.
+        check(target.count(0x2E) <= 1,
+              f"IdnaMappingTable.txt: U+{first:04X} maps to more than one full stop")
         status[first:last + 1] = [fields[0]] * (last - first + 1)
         mapping[first:last + 1] = [target] * (last - first + 1)
     unlisted = [c for c in range(LIMIT) if status[c] is None]

@@ -314,6 +314,9 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
 template <typename Code>
 int32_t process_code_points(std::span<const Code> name, const settings &settings,
                             processed &result) {
+    if (name.size() > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
     if (settle(name, result)) {
         return IDNA_ERR_OK;
     }
@@ -366,6 +369,9 @@ int32_t process(std::span<const uint32_t> name, const settings &settings, proces
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result,
                 fault_site &site) {
     site = {};
+    if (name.size() > max_input) {
+        return IDNA_ERR_NAME_TOO_LONG;
+    }
     if (settle(name, result)) {
         return IDNA_ERR_OK;
     }

@@ -71,7 +71,10 @@ constexpr settings settings_of(uint32_t options) {
 struct processed {
     char32_t text[max_mapped];
     std::size_t size = 0;
-    uint8_t errors[max_mapped + 1];
+    // A label at most for each code point the name was taken as, and one
+    // more: no mapping holds more than one full stop (the generator checks
+    // it), and no name of more than max_input code points is processed.
+    uint8_t errors[max_input + 1];
     std::size_t labels = 0;
 
     std::span<const char32_t> code_points() const { return {text, size}; }

@@ -2,8 +2,9 @@
 // The idna command's line loop on arbitrary standard input.
 //
 // Input: a mode byte (bits 0-2: the code page; bit 3: from ACE; bit 4:
-// flush after each line), a byte for the most each read hands over (1 to
-// 256 bytes, 0: as much as asked for), then the bytes of standard input.
+// flush after each line; bit 5: UTS #46 processing, the command's default,
+// else --exact), a byte for the most each read hands over (1 to 256 bytes,
+// 0: as much as asked for), then the bytes of standard input.
 //
 // Checked: the loop ends done, having written one output line per input
 // line, in order (a line ends with LF, a CR before it or before the end of
@@ -12,7 +13,12 @@
 // line and the conversion's reason under the line's number. A line with a
 // NUL byte fails with line_has_nul; a line longer than max_line_length
 // fails with the reason the conversion gives for the whole line. The loop
-// in four threads (idna -j 4) gives the same, read the same way.
+// in four threads (idna -j 4) gives the same, read the same way. A failed
+// conversion's reason tells what the library's IDNA_info for the line
+// tells: the byte (from 1) of a bad byte, else the label (from 1), the
+// rule's status code (but for a control character) and the code point
+// with its byte; the library's words for the code alone where the info
+// tells none of these.
 #include "check.h"
 #include "common/line_loop.h"
 #include "common/threaded_line_loop.h"
@@ -20,6 +26,8 @@
 #include "names.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +64,66 @@ void record_failure(void *context, uint64_t number, std::string_view reason) {
     static_cast<memory_io *>(context)->failures.push_back({number, std::string(reason)});
 }
 
+// A code point as the reason writes it: U+ and at least four hex digits.
+std::string code_point_text(uint32_t code_point) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04" PRIX32, code_point);
+    return text;
+}
+
+// Checks the reason that convert_line gave for a line it failed against
+// the library's own account of the same conversion.
+void check_reason(const conversion &how, const std::string &line, std::string_view reason) {
+    IDNA_info info{};
+    info.size = sizeof info;
+    const auto result = std::make_unique<line_result>();
+    const auto capacity = static_cast<uint32_t>(sizeof result->text);
+    uint32_t length = 0;
+    const int32_t error = how.to_ace
+                              ? IDNA_convert_to_ACE_info(how.code_page, how.options, line.c_str(),
+                                                         result->text, capacity, &length, &info)
+                              : IDNA_convert_from_ACE_info(how.code_page, how.options, line.c_str(),
+                                                           result->text, capacity, &length, &info);
+    if (error == IDNA_ERR_OK) {
+        FUZZ_CHECK(reason == result_has_line_end);
+        return;
+    }
+    FUZZ_CHECK(info.error == error);
+    char words[IDNA_ERROR_TEXT_SIZE];
+    IDNA_strerror_r(error, words, sizeof words);
+    if (info.label == IDNA_INFO_NONE && info.status[0] == '\0' && info.reason == IDNA_REASON_NONE &&
+        info.code_point == IDNA_INFO_NONE) {
+        FUZZ_CHECK(reason == words);
+        return;
+    }
+    FUZZ_CHECK(reason != words);
+    if (info.reason == IDNA_REASON_BAD_BYTE) {
+        FUZZ_CHECK(info.code_point_offset < line.size());
+        FUZZ_CHECK(reason.starts_with("byte " + std::to_string(info.code_point_offset + 1) + ": "));
+        return;
+    }
+    if (info.label != IDNA_INFO_NONE) {
+        const std::string label = "label " + std::to_string(info.label + 1);
+        FUZZ_CHECK(reason.starts_with(label + ": ") || reason.starts_with(label + " \""));
+    }
+    // A control character is told as such, whatever rule it breaks.
+    if (info.status[0] != '\0' && info.reason != IDNA_REASON_CONTROL) {
+        FUZZ_CHECK(reason.find(std::string(" ") + info.status + " (") != std::string_view::npos);
+    }
+    // The code point at fault, where a rule, a control character, a
+    // character the code page lacks or the code alone tells the fault.
+    const bool told_by_point = info.status[0] != '\0' || info.reason == IDNA_REASON_NONE ||
+                               info.reason == IDNA_REASON_CONTROL ||
+                               info.reason == IDNA_REASON_UNWRITABLE;
+    if (info.code_point != IDNA_INFO_NONE && told_by_point) {
+        std::string point = code_point_text(info.code_point);
+        if (info.code_point_offset != IDNA_INFO_NONE) {
+            point += " at byte " + std::to_string(info.code_point_offset + 1);
+        }
+        FUZZ_CHECK(reason.find(point) != std::string_view::npos);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -64,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     }
     // The command converts exactly.
     const conversion how{(data[0] & 8) == 0, fuzz::set_up(static_cast<uint8_t>(data[0] & 7)), false,
-                         IDNA_EXACT};
+                         (data[0] & 32) != 0 ? IDNA_UTS46_DEFAULT | IDNA_EXACT : IDNA_EXACT};
     if (how.code_page == 0) {
         return 0;
     }
@@ -102,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
             result->set(line_has_nul);
         } else {
             ok = convert_line(&how, line, *result);
+            if (!ok) {
+                check_reason(how, line, result->view());
+            }
             if (ok && line.size() > max_line_length) {
                 ok = false;
                 result->set(line_too_long);

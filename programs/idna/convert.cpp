@@ -84,7 +84,7 @@ std::string explain(const IDNA_info &info, std::string_view name, uint32_t given
     const uint32_t code_page = given != 0 ? given : IDNA_default_codepage();
     char buffer[128];
     std::string text;
-    if (info.reason == IDNA_REASON_BAD_BYTE) {
+    if (info.reason == IDNA_REASON_BAD_BYTE && info.code_point_offset != IDNA_INFO_NONE) {
         if (code_page == 65001) {
             std::snprintf(buffer, sizeof buffer, "byte %" PRIu32 ": not valid UTF-8",
                           info.code_point_offset + 1);
@@ -101,7 +101,9 @@ std::string explain(const IDNA_info &info, std::string_view name, uint32_t given
         // A label is quoted but where it is too long to read or holds a
         // control character.
         if (info.reason != IDNA_REASON_LABEL_TOO_LONG &&
-            info.reason != IDNA_REASON_DECODED_TOO_LONG && info.reason != IDNA_REASON_CONTROL) {
+            info.reason != IDNA_REASON_DECODED_TOO_LONG && info.reason != IDNA_REASON_CONTROL &&
+            info.label_offset <= name.size() &&
+            info.label_length <= name.size() - info.label_offset) {
             text += ' ' + quoted(name.substr(info.label_offset, info.label_length), code_page);
         }
         text += ": ";
@@ -130,6 +132,9 @@ std::string explain(const IDNA_info &info, std::string_view name, uint32_t given
     }
     switch (info.reason) {
     case IDNA_REASON_UNWRITABLE:
+        if (info.code_point == IDNA_INFO_NONE) {
+            break;
+        }
         std::snprintf(buffer, sizeof buffer, "%s: not in code page %" PRIu32, code_point().c_str(),
                       code_page != 0 ? code_page : IDNA_default_codepage());
         return text + buffer;
@@ -157,24 +162,25 @@ bool convert_line(const void *context, std::string_view name, line_result &resul
     const auto &how = *static_cast<const conversion *>(context);
     const auto capacity = static_cast<uint32_t>(sizeof result.text);
     uint32_t length = 0;
+    // What the library tells where it fills nothing: the code alone.
     IDNA_info info{};
     info.size = sizeof info;
-    IDNA_info *const detail = how.explain ? &info : nullptr;
+    info.label = IDNA_INFO_NONE;
+    info.code_point = IDNA_INFO_NONE;
+    info.code_point_offset = IDNA_INFO_NONE;
     const int32_t error =
         how.to_ace ? IDNA_convert_to_ACE_info(how.code_page, how.options, name.data(), result.text,
-                                              capacity, &length, detail)
+                                              capacity, &length, &info)
         : how.protect ? IDNA_display_name(how.protect, how.code_page, how.options, name.data(),
                                           result.text, capacity, &length)
                       : IDNA_convert_from_ACE_info(how.code_page, how.options, name.data(),
-                                                   result.text, capacity, &length, detail);
+                                                   result.text, capacity, &length, &info);
     if (error != IDNA_ERR_OK) {
         char words[IDNA_ERROR_TEXT_SIZE];
         IDNA_strerror_r(error, words, sizeof words);
-        if (how.explain && !how.protect) {
-            result.set(explain(info, name, how.code_page, words));
-        } else {
-            result.set(words);
-        }
+        // IDNA_display_name tells the code alone.
+        result.set(how.protect != nullptr ? std::string(words)
+                                          : explain(info, name, how.code_page, words));
         return false;
     }
     // A label that passes unchanged from ACE may end in a CR. (The way to

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char *usage_text =
     "Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [--idna2008 | --register]\n"
-    "            [-c CP] [-e] [-j N] [-r] [name...]\n"
+    "            [-c CP] [-j N] [-r] [name...]\n"
     "       idna --list-code-pages\n"
     "Converts each name, or each line of standard input, to its ACE form or back,\n"
     "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
@@ -41,8 +41,6 @@ constexpr const char *usage_text =
     "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
     "                     utf-8 or windows-1252 (default: %u, the system's)\n"
     "      --list-code-pages  each code page this build knows, with its names\n"
-    "  -e, --explain      a failed line tells where and why: the label (from 1), the\n"
-    "                     rule (UTS #46's status code) or the byte (from 1)\n"
     "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
     "                     after the profile's mapping, or with --exact the name as it is\n"
     "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
@@ -204,8 +202,6 @@ constexpr option options[] = {
      [](command_line &line, const char *, std::string_view given) {
          choose(line, profile::exact, given);
      }},
-    {'e', "explain", nullptr,
-     [](command_line &line, const char *, std::string_view) { line.how.explain = true; }},
     {'s', "safe", nullptr,
      [](command_line &line, const char *, std::string_view) { line.safe = true; }},
     {'\0', "protect", "a file",

@@ -303,7 +303,7 @@ CASES = [
 
 def idna_usage(code_page):
     return ("Usage: idna [-a | -f [-s]] [-u | -t | --url | --exact] [--idna2008 | --register]\n"
-            "            [-c CP] [-e] [-j N] [-r] [name...]\n"
+            "            [-c CP] [-j N] [-r] [name...]\n"
             "       idna --list-code-pages\n"
             "Converts each name, or each line of standard input, to its ACE form or back,\n"
             "by default with Unicode's IDNA processing (UTS #46) as -u gives it; a name\n"
@@ -327,8 +327,6 @@ def idna_usage(code_page):
             "  -c, --codepage=CP  the code page of the names, a number or a name such as\n"
             f"                     utf-8 or windows-1252 (default: {code_page}, the system's)\n"
             "      --list-code-pages  each code page this build knows, with its names\n"
-            "  -e, --explain      a failed line tells where and why: the label (from 1), the\n"
-            "                     rule (UTS #46's status code) or the byte (from 1)\n"
             "      --idna2008     with IDNA2008's checks, as registries make them (RFC 5891):\n"
             "                     after the profile's mapping, or with --exact the name as it is\n"
             "      --register     as a registry receives the name (RFC 5891 section 4): IDNA2008,\n"
@@ -354,11 +352,14 @@ def failed(*lines):
 
 NINE_LABELS = "a.b.c.d.e.f.g.h.i"
 LONG_LABEL = "x" * 256
-MORE_THAN_8 = "Host name has more than 8 labels"
-LABEL_OVER_255 = "Label longer than 255 bytes"
-BAD_PUNYCODE = "Bad Punycode input"
+# What NINE_LABELS gives with --exact, and a name of one label over 255
+# bytes.
+MORE_THAN_8 = 'label 9 "i": more than 8 labels'
+LABEL_OVER_255 = "label 1: longer than 255 bytes"
 CODE_PAGE_REFUSED = "Illegal or no Codepage defined"
 FULLWIDTH = "ｇｏｏｇｌｅ.com"  # what best fit turns into google.com
+# An empty line under UTS #46 processing and with --url to ACE.
+EMPTY_LINE = 'label 1 "": DNS rule A4_2 (the label is empty or longer than 63 bytes)'
 
 
 def idna(args, code_page, stdout, status=0, stderr="", stdin=None, **kwargs):
@@ -390,7 +391,7 @@ CASES += [
     idna(["--exact", NINE_LABELS, "plain.example", LONG_LABEL, "bücher", ""], 1252,
          "\nplain.example\n\nxn--bcher-kva\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255))),
     idna(["--exact", "-f", "xn--x.example", "xn--bcher-kva"], 1252, "\nbücher\n", 1,
-         failed((1, BAD_PUNYCODE))),
+         failed((1, 'label 1 "xn--x": Punycode that does not decode'))),
     # ---- standard input: LF and CRLF, an empty line, a last line without a line end
     idna(["--exact"], 1252, "xn--bcher-kva.example\nplain\n\nxn--mnchen-3ya\n",
          stdin="bücher.example\r\nplain\n\nmünchen"),
@@ -409,31 +410,36 @@ CASES += [
     idna(["--exact"], 1252, "\nok\n", 1, failed((1, "Line holds a NUL byte")),
          stdin="a\0b.example\nok\n"),
     idna(["--exact"], 1252, "\n\nxn--bcher-kva\n\n", 1,
-         failed((1, LABEL_OVER_255), (2, MORE_THAN_8), (4, "Line holds a NUL byte")),
+         failed((1, LABEL_OVER_255), (2, 'label 9 "a": more than 8 labels'),
+                (4, "Line holds a NUL byte")),
          stdin="a" * 70000 + "\r\n" + "a." * 5000 + "\nbücher\n" + "b" * 9000 + "\0\n"),
     idna(["--exact"], 1252, "\nplain\n\n", 1, failed((1, MORE_THAN_8), (3, LABEL_OVER_255)),
          stdin=f"{NINE_LABELS}\nplain\n{LONG_LABEL}"),
-    idna(["--exact", "-f"], 1252, "\nbücher\n", 1, failed((1, BAD_PUNYCODE)),
+    idna(["--exact", "-f"], 1252, "\nbücher\n", 1,
+         failed((1, 'label 1 "xn--bcher-kv": Punycode that does not decode')),
          stdin="xn--bcher-kv\nxn--bcher-kva"),
-    # a byte that is no character of the code page (in an English locale, for
-    # the system's words)
-    idna(["--exact", "-c", "932"], 1252, "\nxn--r8jz45g\n", 1, failed((1, "{no_translation}")),
+    # a byte that is no character of the code page
+    idna(["--exact", "-c", "932"], 1252, "\nxn--r8jz45g\n", 1,
+         failed((1, "byte 1: no character of code page 932")),
          stdin=b"\x81.example\n\x97\xe1\x82\xa6\n"),
     # a high byte is never taken as a character below 0x80 (US-ASCII), nor a
     # byte that the code page leaves undefined as the control character of
     # its number
     idna(["--exact", "-c", "20127"], 1252, "\n\nplain\n", 1,
-         failed((1, "{no_translation}"), (2, "{no_translation}")),
+         failed((1, "byte 5: no character of code page 20127"),
+                (2, "byte 1: no character of code page 20127")),
          stdin=b"evil\xaecom\n\xa0.example\nplain\n"),
-    idna(["--exact", "-c", "1252"], 1252, "\nxn--bcher-kva\n", 1, failed((1, "{no_translation}")),
+    idna(["--exact", "-c", "1252"], 1252, "\nxn--bcher-kva\n", 1,
+         failed((1, "byte 2: no character of code page 1252")),
          stdin=b"a\x81b\nb\xfccher\n"),
     # and the way back, exact, refuses such a character (alef, holam haser)
     idna(["--exact", "-f", "-c", "1255", "xn--idb7b.example"], 1252, "\n", 1,
-         failed((1, "{no_translation}"))),
+         failed((1, 'label 1 "xn--idb7b": U+05BA: not in code page 1255'))),
     # never as a similar character: 932 lacks the yen sign (not the
     # backslash) and the minus sign (not the fullwidth hyphen-minus)
     idna(["--exact", "-f", "-c", "932"], 1252, "\n\n", 1,
-         failed((1, "{no_translation}"), (2, "{no_translation}")),
+         failed((1, 'label 1 "xn--examplecom-3la": U+00A5: not in code page 932'),
+                (2, 'label 1 "xn--paypallogin-yg8f": U+2212: not in code page 932')),
          stdin="xn--examplecom-3la.jp\nxn--paypallogin-yg8f.com\n"),
     # 1258 writes Vietnamese letters as a base letter and a tone mark, which
     # read back as the same name
@@ -446,18 +452,19 @@ CASES += [
          stdin=b"vi\xea\xf2t.vn\nh\xe0n\xf4\xf2i.vn\n"),
     # a name that is not well-formed in the code page passes no more from
     # ACE than to it (an overlong NUL, a surrogate)
-    idna(["--exact", "-f"], 65001, "\n\nok\n", 1, failed((1, "{no_translation}"), (2, "{no_translation}")),
+    idna(["--exact", "-f"], 65001, "\n\nok\n", 1,
+         failed((1, "byte 2: not valid UTF-8"), (2, "byte 15: not valid UTF-8")),
          stdin=b"a\xc0\x80b.de\nxn--bcher-kva.\xed\xa0\x80\nok\n"),
     # no label on the way to ACE holds a control character, a CR included
     idna(["--exact"], 1252, "\n\nok\n", 1,
-         failed((1, "Label holds a control character"),
-                (2, "Label holds a control character")),
+         failed((1, "label 1: control character U+0001 at byte 1"),
+                (2, "label 1: control character U+000D at byte 3")),
          stdin="\x01ü\nok\r\r\nok"),
-    # ---- -e: where and why a line failed, labels and bytes counted from 1
+    # ---- where and why a line failed, labels and bytes counted from 1
     # a rule of UTS #46, its label and code point: rule B1 holds for every
     # label of a bidi name, the ASCII one included; a code point of a decoded
     # label has no byte
-    idna(["-e", "7.\u0645\u0635\u0631", "ab.c-", "de.a_b", "xn--acom-0w1b"], 65001,
+    idna(["7.\u0645\u0635\u0631", "ab.c-", "de.a_b", "xn--acom-0w1b"], 65001,
          "\n\n\n\n", 1,
          failed((1, 'label 1 "7": bidi rule B1 (a label of a right-to-left name must start with '
                     'a letter), U+0037 at byte 1'),
@@ -468,7 +475,7 @@ CASES += [
                 (4, 'label 1 "xn--acom-0w1b": rule V7 (a character that UTS #46 does not '
                     'allow), U+2488'))),
     # the same in 1256 (Arabic), which both builds have
-    idna(["-e", "-c", "1256"], 1252, "\n\n\n", 1,
+    idna(["-c", "1256"], 1252, "\n\n\n", 1,
          failed((1, 'label 1 "7": bidi rule B1 (a label of a right-to-left name must start with '
                     'a letter), U+0037 at byte 1'),
                 (2, 'label 2 "a_b": STD3 rule U1 (a character that the STD3 rules refuse), '
@@ -476,53 +483,53 @@ CASES += [
                 (3, 'label 1 "xn--acom-0w1b": rule V7 (a character that UTS #46 does not '
                     'allow), U+2488')),
          stdin=b"7.\xe3\xd5\xd1\nde.a_b\nxn--acom-0w1b\n"),
-    idna(["-e", "-f", "a..b", "x.xn--0-sfa.xn--4db"], 65001, "\n\n", 1,
+    idna(["-f", "a..b", "x.xn--0-sfa.xn--4db"], 65001, "\n\n", 1,
          failed((1, 'label 2 "": DNS rule X4_2 (an empty label)'),
                 (2, 'label 2 "xn--0-sfa": bidi rule B1 (a label of a right-to-left name must '
                     'start with a letter), U+0030'))),
     # a fault of the whole name has no label
-    idna(["-e", "-c", "1252", ".".join(["a" * 63] * 4)], 1252, "\n", 1,
+    idna(["-c", "1252", ".".join(["a" * 63] * 4)], 1252, "\n", 1,
          failed((1, "DNS rule A4_1 (the name is longer than 253 bytes)"))),
     # a joiner, a control character, a byte that is no UTF-8
-    idna(["-e", "-c", "utf-8"], 65001, "\n\n\n", 1,
+    idna(["-c", "utf-8"], 65001, "\n\n\n", 1,
          failed((1, 'label 2 "a\u200cb": joiner rule C1 (a zero width non-joiner out of its '
                     'context), U+200C at byte 5'),
                 (2, "label 1: control character U+0009 at byte 2"),
                 (3, "byte 5: not valid UTF-8")),
          stdin=b"de.a\xe2\x80\x8cb\na\tb.de\nab.c\xffd.de\n"),
     # in a legacy code page: its bytes, the code page named
-    idna(["-e", "-c", "1252"], 1252, "\n\n", 1,
+    idna(["-c", "1252"], 1252, "\n\n", 1,
          failed((1, "byte 9: no character of code page 1252"),
                 (2, 'label 2 "\xfc-": hyphen rule V3 (the label starts or ends with a hyphen), '
                     'U+002D at byte 4')),
          stdin=b"b\xfccher.d\x81e\nx.\xfc-\n"),
-    idna(["-e", "-c", "932"], 932, "\n", 1,
+    idna(["-c", "932"], 932, "\n", 1,
          failed((1, 'label 2 "-a": hyphen rule V3 (the label starts or ends with a hyphen), '
                     'U+002D at byte 7')),
          stdin="例え。-a\n"),
     # from ACE: a character that the code page lacks
-    idna(["-e", "-f", "-c", "1252", "xn--bcher-kva.xn--e1afmkfd"], 1252, "\n", 1,
+    idna(["-f", "-c", "1252", "xn--bcher-kva.xn--e1afmkfd"], 1252, "\n", 1,
          failed((1, 'label 2 "xn--e1afmkfd": U+043F: not in code page 1252'))),
     # the conversion without UTS #46: its reasons; a control character of a
     # quoted label written as \xHH
-    idna(["-e", "--exact", "a.b.c.d.e.f.g.h.i", "a." + LONG_LABEL], 1252, "\n\n", 1,
+    idna(["--exact", "a.b.c.d.e.f.g.h.i", "a." + LONG_LABEL], 1252, "\n\n", 1,
          failed((1, 'label 9 "i": more than 8 labels'), (2, "label 2: longer than 255 bytes"))),
-    idna(["-e", "--exact"], 1252, "\n", 1, failed((1, 'label 9 "\\x01": more than 8 labels')),
+    idna(["--exact"], 1252, "\n", 1, failed((1, 'label 9 "\\x01": more than 8 labels')),
          stdin="a.b.c.d.e.f.g.h.\x01\n"),
-    idna(["-e", "--exact", "-f", "-c", "1252", "a.xn--x.b", "ok.xn--a", "xn--e1afmkfd"], 1252,
+    idna(["--exact", "-f", "-c", "1252", "a.xn--x.b", "ok.xn--a", "xn--e1afmkfd"], 1252,
          "\n\n\n", 1,
          failed((1, 'label 2 "xn--x": Punycode that does not decode'),
                 (2, "label 2: control character U+0080"),
                 (3, 'label 1 "xn--e1afmkfd": U+043F: not in code page 1252'))),
     # (例 90 times: 270 bytes in UTF-8)
-    idna(["-e", "--exact", "-f", "de.xn--fsq" + "a" * 89], 65001, "\n", 1,
+    idna(["--exact", "-f", "de.xn--fsq" + "a" * 89], 65001, "\n", 1,
          failed((1, "label 2: decoded longer than 255 bytes"))),
     # IDNA2008's rules: the library's words after the label
-    idna(["-e", "--idna2008", "ok.\u2665"], 65001, "\n", 1,
+    idna(["--idna2008", "ok.\u2665"], 65001, "\n", 1,
          failed((1, 'label 2 "\u2665": Label holds a character that IDNA2008 disallows, '
                     'U+2665 at byte 4'))),
-    # without -e, the library's words
-    idna(["7.\u0645\u0635\u0631"], 65001, "\n", 1, failed((1, "Label breaks the bidi rules"))),
+    # no option asks for it
+    idna_refused((["-e", "7.\u0645\u0635\u0631"], "unknown option `-e'"), 65001),
     # a label that passes unchanged from ACE may end in a CR, which would
     # end the output line: it is not written
     idna(["--exact", "-f"], 1252, "\nok\n", 1, failed((1, "Result would hold a line end")),
@@ -534,16 +541,20 @@ CASES += [
     idna(["--exact", "--", "BÜCHER.example", "-u"], 1252, "xn--bcher-2pa.example\n-u\n"),
     idna(["-u", "BÜCHER.example", "XN--BCHER-KVA.EXAMPLE", "faß.de", "a..b", "--", "-x.example"],
          1252, "xn--bcher-kva.example\nxn--bcher-kva.example\nxn--fa-hia.de\n\n\n", 1,
-         failed((4, "Host name has an empty label"), (5, "Label breaks the hyphen rules"))),
+         failed((4, 'label 2 "": DNS rule A4_2 (the label is empty or longer than 63 bytes)'),
+                (5, 'label 1 "-x": hyphen rule V3 (the label starts or ends with a hyphen), '
+                    'U+002D at byte 1'))),
     # VerifyDnsLength refuses a final dot to ACE; without it, it is kept.
     idna(["--uts46", "ｇｏｏｇｌｅ。com", "ПРИМЕР.example", "bücher.de."], 65001,
-         "google.com\nxn--e1afmkfd.example\n\n", 1, failed((3, "Host name has an empty label"))),
+         "google.com\nxn--e1afmkfd.example\n\n", 1,
+         failed((3, 'label 3 "": DNS rule A4_2 (the label is empty or longer than 63 bytes)'))),
     idna(["--url", "bücher.de."], 65001, "xn--bcher-kva.de.\n"),
     idna(["-t", "faß.de"], 1252, "fass.de\n"),
     idna(["--url", "a_b.faß.de", "--", "-x.example"], 1252, "a_b.xn--fa-hia.de\n-x.example\n"),
     idna(["-fu", "xn--bcher-kva.EXAMPLE", "xn--e1afmkfd.example", "xn--bucher-xyd.example"], 1252,
          "bücher.example\n\n\n", 1,
-         failed((2, "{no_translation}"), (3, "Invalid ACE label"))),
+         failed((2, 'label 1 "xn--e1afmkfd": U+043F: not in code page 1252'),
+                (3, 'label 1 "xn--bucher-xyd": rule V1 (the label is not in NFC)'))),
     idna(["-f", "--uts46", "-c", "1251"], 1251, "пример.example\n", stdin="XN--E1AFMKFD.Example\n"),
     idna_refused((["--url=yes"], "option takes no value: `--url=yes'")),
     # ---- the default is -u's processing; --exact is the conversion without it
@@ -551,14 +562,15 @@ CASES += [
          windows_only=True),
     idna(["BÜCHER.de", "ｇｏｏｇｌｅ.com"], 65001, "xn--bcher-kva.de\ngoogle.com\n"),
     idna(["-f", "XN--BCHER-KVA.de", "xn--bcher-2pa.de"], 1252, "bücher.de\n\n", 1,
-         failed((2, "Invalid ACE label"))),
+         failed((2, 'label 1 "xn--bcher-2pa": rule V7 (a character that UTS #46 does not '
+                    'allow), U+00DC'))),
     idna(["-u", "--uts46", "-f", "xn--bcher-kva.de"], 1252, "bücher.de\n"),
     # an empty line fails where empty labels do, and with --url to ACE (an
     # empty host); it is an empty line with --exact and with --url from ACE
-    idna([], 1252, "xn--bcher-kva.example\n\n", 1, failed((2, "Host name has an empty label")),
+    idna([], 1252, "xn--bcher-kva.example\n\n", 1, failed((2, EMPTY_LINE)),
          stdin="BÜCHER.example\n\n"),
-    idna(["-t"], 1252, "\n", 1, failed((1, "Host name has an empty label")), stdin="\n"),
-    idna(["--url"], 1252, "\n", 1, failed((1, "Host name has an empty label")), stdin="\n"),
+    idna(["-t"], 1252, "\n", 1, failed((1, EMPTY_LINE)), stdin="\n"),
+    idna(["--url"], 1252, "\n", 1, failed((1, EMPTY_LINE)), stdin="\n"),
     idna(["-f", "--url"], 1252, "\n", stdin="\n"),
     idna(["--url", "a b.example", "A%B.example", "XN--8I7CAA.example"], 1252,
          "\n\nxn--8i7caa.example\n", 1,
@@ -596,26 +608,32 @@ CASES += [
     # the name as it is) and --register
     idna(["--exact", "--idna2008", "bücher.example", "♥.example", "Bücher.example", "l·l.cat", "a·b.cat"],
          65001, "xn--bcher-kva.example\n\n\nxn--ll-0ea.cat\n\n", 1,
-         failed((2, "Label holds a character that IDNA2008 disallows"),
-                (3, "Label holds a character that IDNA2008 disallows"),
-                (5, "Label breaks a contextual rule"))),
+         failed((2, 'label 1 "♥": Label holds a character that IDNA2008 disallows, '
+                    'U+2665 at byte 1'),
+                (3, 'label 1 "Bücher": Label holds a character that IDNA2008 disallows, '
+                    'U+0042 at byte 1'),
+                (5, 'label 1 "a·b": Label breaks a contextual rule, U+00B7 at byte 2'))),
     idna(["-u", "--idna2008", "BÜCHER.example", "♥.example"], 65001, "xn--bcher-kva.example\n\n",
-         1, failed((2, "Label holds a character that IDNA2008 disallows"))),
+         1, failed((2, 'label 1 "♥": Label holds a character that IDNA2008 disallows, '
+                       'U+2665 at byte 1'))),
     idna(["-f", "--exact", "--idna2008", "-c", "1252"], 1252, "bücher.example\n\n", 1,
-         failed((2, "Label breaks a contextual rule")),
+         failed((2, 'label 1 "xn--al-0ea": Label breaks a contextual rule')),
          stdin="XN--BCHER-KVA.example\nxn--al-0ea.example\n"),
     idna(["--register", "XN--BCHER-KVA.Example", "bu\u0308cher.example", "a_b.example"], 65001,
          "xn--bcher-kva.example\n\n\n", 1,
-         failed((2, "Label is not in NFC"), (3, "Label holds a character that IDNA2008 disallows"))),
+         failed((2, 'label 1 "bu\u0308cher": rule V1 (the label is not in NFC)'),
+                (3, 'label 1 "a_b": Label holds a character that IDNA2008 disallows, '
+                    'U+005F at byte 2'))),
     idna_refused((["--register", "-u", "bücher"], "option maps nothing: `--register'")),
     idna_refused((["-f", "-s", "--idna2008", "xn--bcher-kva"],
                   "option does not go with -s: `--idna2008'")),
     # ---- every conversion is exact: a character the code page lacks fails the line
     idna(["--exact", "-f", "-c", "1252", "xn--e1afmkfd.example", "xn--bcher-kva.example"], 1252,
-         "\nbücher.example\n", 1, failed((1, "{no_translation}"))),
-    # (in an English locale, for the system's words)
+         "\nbücher.example\n", 1,
+         failed((1, 'label 1 "xn--e1afmkfd": U+043F: not in code page 1252'))),
     idna(["--exact", "-f", "-c", "932"], 1252, b"\n" + "例え.example".encode("cp932") + b"\n", 1,
-         failed((1, "{no_translation}")), stdin="xn--bcher-kva.example\nxn--r8jz45g.example\n"),
+         failed((1, 'label 1 "xn--bcher-kva": U+00FC: not in code page 932')),
+         stdin="xn--bcher-kva.example\nxn--r8jz45g.example\n"),
     # ---- -s: each label shown only when it is safe to show, else in ACE form
     idna(["-f", "-s", "xn--80ak6aa92e.com", "xn--e1afmkfd.xn--p1ai", "xn--pple-43d.com",
           "xn--pple-43d.xn--bcher-kva.de", "XN--BCHER-KVA.DE", "xn--r8jz45g.example"], 65001,
@@ -625,7 +643,8 @@ CASES += [
     idna(["-fs", "-c", "1252", "xn--e1afmkfd.xn--bcher-kva.de", "xn--x.example", "--",
           "-abc.xn--bcher-kva", "a..b", "xn--x..example"], 1252,
          "xn--e1afmkfd.bücher.de\nxn--x.example\n-abc.bücher\n\n\n", 1,
-         failed((4, "Host name has an empty label"), (5, "Host name has an empty label"))),
+         failed((4, 'label 2 "": DNS rule X4_2 (an empty label)'),
+                (5, 'label 2 "": DNS rule X4_2 (an empty label)'))),
     idna(["--from-ace", "--safe", "-c", "1251"], 1251, "xn--80a5ak.com\nрау.рф\nпример.com\n",
          stdin="xn--80a5ak.com\nXN--80A5AK.XN--P1AI\nxn--e1afmkfd.com\n"),
     idna(["-fc932", "-s", "xn--e1afmkfd.xn--p1ai", "xn--bcher-kva.xn--r8jz45g"], 932,
@@ -723,7 +742,8 @@ BAD_DESCRIPTOR = "idna: cannot write standard output: Bad file descriptor\n"
 # takes /dev/full, a character device, for a console, to which each line is
 # written at once: there the first line's write fails.)
 EMPTY_LABELS_IN = "a..b\n" * 200000
-EMPTY_LABELS_ERR = failed(*((number, "Host name has an empty label")
+EMPTY_LABELS_ERR = failed(*((number, 'label 2 "": DNS rule A4_2 (the label is empty or longer '
+                                        'than 63 bytes)')
                             for number in range(1, 65536 // len("a..b\n") + 1))) + NO_SPACE
 
 CASES += [
@@ -771,7 +791,7 @@ CASES += [
          resolved(("four.example", "192.0.2.20"), ("six.example", "2001:db8::21"),
                   ("both.example", "2001:db8::22 192.0.2.22"),
                   ("xn--caf-dma.example", "2001:db8::23 192.0.2.23"), ("", ""), ("", "")), 1,
-         failed((5, UNKNOWN_HOST), (6, MORE_THAN_8))),
+         failed((5, UNKNOWN_HOST), (6, 'label 9 "iü": more than 8 labels'))),
     # the name is looked up as given: an ACE name from -f too
     Case("idna", ["--resolve", "--from-ace", "--jobs=1"], 1252,
          resolved(("café.example", "2001:db8::23 192.0.2.23"), ("", ""),

@@ -9,12 +9,14 @@
 #include "info.h"
 
 #include "punycode.h"
+#include "url.h"
 
 #include "unicode/idna2008.h"
 #include "unicode/uts46/fault.h"
 #include "unicode/uts46/process.h"
 #include "unicode/uts46/to_ascii.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -65,12 +67,26 @@ void find_fault(const platform::codepage &code_page, std::span<const uint32_t> i
     const uts46::settings settings = uts46::settings_of(options);
     const std::span<const char32_t> name(reinterpret_cast<const char32_t *>(input.data()),
                                          input.size());
+    // (IDNA_UTS46_URL to ACE) The URL Standard's domain parser refuses a
+    // forbidden domain code point in the result: in an ASCII name as it is.
+    const bool url_domain =
+        to_ace && url::is_domain_parser(options) && error == IDNA_ERR_DISALLOWED;
+    bool as_it_is = !mapped;
     uts46::processed processed;
     uts46::fault_site site;
     if (!whole) {
         // Bytes that are no text, after those taken: the label they lie in.
         site.input_at = input.size();
         processed.size = 0;
+    } else if (url_domain &&
+               std::all_of(input.begin(), input.end(), [](uint32_t c) { return c < 0x80; })) {
+        std::copy(name.begin(), name.end(), processed.text);
+        processed.size = name.size();
+        site.at = url::first_forbidden(processed.text, processed.size);
+        as_it_is = true;
+        if (site.at == processed.size) {
+            return;
+        }
     } else {
         int32_t processed_error = IDNA_ERR_OK;
         // ToASCII's settings: IDNA2008 without UTS #46 keeps to the DNS's
@@ -89,10 +105,19 @@ void find_fault(const platform::codepage &code_page, std::span<const uint32_t> i
         }
         if (processed_error == error) {
             // The processing's fault.
+        } else if (processed_error == IDNA_ERR_OK && url_domain) {
+            site = {};
+            site.at = url::first_forbidden(processed.text, processed.size);
+            if (site.at == processed.size) {
+                return;
+            }
         } else if (processed_error != IDNA_ERR_OK && error == IDNA_ERR_EMPTY_LABEL) {
             // (IDNA_SAFE_DISPLAY, which keeps a faulty label in ACE form,
             // but refuses an empty one)
             const std::size_t empty = site.empty_label;
+            if (empty == uts46::fault::nowhere) {
+                return;
+            }
             site = {};
             site.label = empty;
             site.broken = uts46::rule::X4_2;
@@ -119,7 +144,7 @@ void find_fault(const platform::codepage &code_page, std::span<const uint32_t> i
         }
     }
     uts46::fault where;
-    uts46::locate(name, settings, processed, site, to_ace, where, mapped);
+    uts46::locate(name, settings, processed, site, to_ace, where, !as_it_is);
     found.label = where.label;
     found.label_start = where.label_offset;
     found.label_size = where.label_length;

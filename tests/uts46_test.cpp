@@ -231,6 +231,8 @@ TEST(Uts46, FaultRecords) {
         {U"a.b\u0007c", standard, false, IDNA_ERR_CONTROL_CHARACTER, "U1", 1, 2, 3, 0x07, 3},
         {U"ab.c\u0378d", standard, false, IDNA_ERR_DISALLOWED, "V7", 1, 3, 3, 0x378, 4},
         {U"x.A_b", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 2, 3, U'_', 3},
+        // the mapping's fault comes first, in a label after one with its own
+        {U"a-.b_c", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 3, 3, U'_', 4},
         {U"ab--cd.ef", standard, false, IDNA_ERR_HYPHENS, "V2", 0, 0, 6, U'-', 2},
         {U"a.bc-", standard, false, IDNA_ERR_HYPHENS, "V3", 1, 2, 3, U'-', 4},
         {U"a.\u00AD-b", standard, true, IDNA_ERR_HYPHENS, "V3", 1, 3, 2, U'-', 3},

@@ -233,6 +233,10 @@ TEST(Uts46, FaultRecords) {
         {U"x.A_b", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 2, 3, U'_', 3},
         // the mapping's fault comes first, in a label after one with its own
         {U"a-.b_c", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 3, 3, U'_', 4},
+        // not in a decoded label, whose deviation Transitional_Processing
+        // keeps: "xn--zca" is "\u00DF"
+        {U"xn--zca.a_b", standard | IDNA_TRANSITIONAL, false, IDNA_ERR_DISALLOWED, "U1", 1, 8, 3,
+         U'_', 9},
         {U"ab--cd.ef", standard, false, IDNA_ERR_HYPHENS, "V2", 0, 0, 6, U'-', 2},
         {U"a.bc-", standard, false, IDNA_ERR_HYPHENS, "V3", 1, 2, 3, U'-', 4},
         {U"a.\u00AD-b", standard, true, IDNA_ERR_HYPHENS, "V3", 1, 3, 2, U'-', 3},

@@ -64,6 +64,10 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     // Whether the name may hold a character of bidi class R, AL or AN.
     bool right_to_left = !facts.simple && facts.highest >= 0x0590;
     bool empty = false;
+    // (tracking) The first code point that is not valid, or that the STD3
+    // rules refuse, in a label as the input has it: a decoded label's are
+    // checked as a decoded label's, and are not the mapping's.
+    [[maybe_unused]] std::size_t first_refused = fault::nowhere;
     for_each_label(
         std::span<const Char>(mapped, normalised_size),
         [&](std::span<const Char> label, bool last) -> int32_t {
@@ -169,6 +173,13 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             if (error == IDNA_ERR_OK && !unchecked) {
                 error = check_label({at, size}, settings, marks, joiners, why);
             }
+            if constexpr (tracking) {
+                if (disallowed && !decoded_label && first_refused == fault::nowhere) {
+                    if (const std::size_t bad = first_invalid({at, size}, settings); bad != size) {
+                        first_refused = result.size + bad;
+                    }
+                }
+            }
             if (error != IDNA_ERR_OK && site != nullptr && site->label == fault::nowhere) {
                 site->label = result.labels;
                 site->broken = why.broken;
@@ -208,7 +219,9 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         if (site != nullptr) {
             // The first code point that is not valid, or that the STD3
             // rules refuse.
-            const std::size_t bad = first_invalid(unicode_name, settings);
+            const std::size_t bad = first_refused != fault::nowhere
+                                        ? first_refused
+                                        : first_invalid(unicode_name, settings);
             site->label = fault::nowhere;
             site->decoded = false;
             site->code_point = 0;

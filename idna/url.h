@@ -35,6 +35,18 @@ constexpr auto forbidden = [] {
     return table;
 }();
 
+// The index of the first forbidden domain code point of text, size for
+// none.
+template <typename Code> std::size_t first_forbidden(const Code *text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Code>>(text[i]));
+        if (c < 0x80 && forbidden[c]) {
+            return i;
+        }
+    }
+    return size;
+}
+
 // The domain parser's checks of a result, made on what ToASCII writes it
 // from (the processed name, whose ASCII characters the result keeps, or
 // the ASCII name itself): IDNA_ERR_EMPTY_LABEL for an empty one,
@@ -43,13 +55,7 @@ template <typename Code> int32_t check_domain(const Code *text, std::size_t size
     if (size == 0) {
         return IDNA_ERR_EMPTY_LABEL;
     }
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Code>>(text[i]));
-        if (c < 0x80 && forbidden[c]) {
-            return IDNA_ERR_DISALLOWED;
-        }
-    }
-    return IDNA_ERR_OK;
+    return first_forbidden(text, size) != size ? IDNA_ERR_DISALLOWED : IDNA_ERR_OK;
 }
 
 // The domain parser on an ASCII name (size bytes): in lower case into out

@@ -153,6 +153,25 @@ const fault_case cases[] = {
     {to, 65001, standard | IDNA_IDNA2008, "ok.\u2665", IDNA_ERR_IDNA2008_DISALLOWED, 1, 3, 3,
      0x2665, 3, "", 0},
     {to, 65001, exact | IDNA_IDNA2008, "a\u00b7b.cat", IDNA_ERR_CONTEXTO, 0, 0, 4, 0xB7, 1, "", 0},
+    // in a bidi domain name without CheckBidi
+    {to, 65001, IDNA_UTS46 | IDNA_IDNA2008, "7.\u0645\u0635\u0631", IDNA_ERR_BIDI, 0, 0, 1, '7', 0,
+     "B1", 0},
+    // ---- IDNA2008 on the name as it is: each label's fault, a decoded
+    // A-label's code point, the bidi rules, a control character
+    {to, 65001, IDNA_IDNA2008 | IDNA_REGISTRATION, "ok.a_b", IDNA_ERR_IDNA2008_DISALLOWED, 1, 3, 3,
+     '_', 4, "", 0},
+    {to, 65001, exact | IDNA_IDNA2008, "\u00fc-.de", IDNA_ERR_HYPHENS, 0, 0, 3, '-', 2, "V3", 0},
+    {from, 65001, exact | IDNA_IDNA2008, "a.xn--g6h", IDNA_ERR_IDNA2008_DISALLOWED, 1, 2, 7, 0x2665,
+     none, "", 0},
+    {to, 65001, exact | IDNA_IDNA2008, "a..b", IDNA_ERR_EMPTY_LABEL, 1, 2, 0, none, none, "A4_2",
+     0},
+    {to, 65001, exact | IDNA_IDNA2008, "7.\u05d0", IDNA_ERR_BIDI, 0, 0, 1, '7', 0, "B1", 0},
+    {to, 65001, exact | IDNA_IDNA2008, "a\tb", IDNA_ERR_CONTROL_CHARACTER, 0, 0, 3, '\t', 1, "",
+     IDNA_REASON_CONTROL},
+    // ---- the URL Standard's domain parser: a forbidden domain code point,
+    // in an ASCII name as it is or in the processed one
+    {to, 65001, IDNA_UTS46_URL, "xn--ab-.a b", IDNA_ERR_DISALLOWED, 1, 8, 3, ' ', 9, "", 0},
+    {to, 65001, IDNA_UTS46_URL, "\u00fc.a%b", IDNA_ERR_DISALLOWED, 1, 3, 3, '%', 4, "", 0},
     // ---- without UTS #46: the exact conversion's reasons
     {to, 65001, exact, "a.b.c.d.e.f.g.h.i.j", IDNA_ERR_TOO_MANY_LABELS, 8, 16, 1, none, none, "",
      IDNA_REASON_TOO_MANY_LABELS},

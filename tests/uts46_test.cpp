@@ -231,14 +231,33 @@ TEST(Uts46, FaultRecords) {
         {U"a.b\u0007c", standard, false, IDNA_ERR_CONTROL_CHARACTER, "U1", 1, 2, 3, 0x07, 3},
         {U"ab.c\u0378d", standard, false, IDNA_ERR_DISALLOWED, "V7", 1, 3, 3, 0x378, 4},
         {U"x.A_b", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 2, 3, U'_', 3},
+        // the mapping's fault comes first, in a label after one with its own
+        {U"a-.b_c", standard, false, IDNA_ERR_DISALLOWED, "U1", 1, 3, 3, U'_', 4},
+        // not in a decoded label, whose deviation Transitional_Processing
+        // keeps: "xn--zca" is "\u00DF"
+        {U"xn--zca.a_b", standard | IDNA_TRANSITIONAL, false, IDNA_ERR_DISALLOWED, "U1", 1, 8, 3,
+         U'_', 9},
         {U"ab--cd.ef", standard, false, IDNA_ERR_HYPHENS, "V2", 0, 0, 6, U'-', 2},
         {U"a.bc-", standard, false, IDNA_ERR_HYPHENS, "V3", 1, 2, 3, U'-', 4},
         {U"a.\u00AD-b", standard, true, IDNA_ERR_HYPHENS, "V3", 1, 3, 2, U'-', 3},
         {U"a.\u0301b", standard, false, IDNA_ERR_LEADING_MARK, "V6", 1, 2, 2, 0x301, 2},
         {U"ab.a\u200Cb", standard, false, IDNA_ERR_JOINERS, "C1", 1, 3, 3, 0x200C, 4},
         {U"a\u200Db", standard, false, IDNA_ERR_JOINERS, "C2", 0, 0, 3, 0x200D, 1},
-        {U"a\u05D0.b", standard, false, IDNA_ERR_BIDI, "B5", 0, 0, 2, 0, nowhere},
-        {U"\u05D0.1a", standard, false, IDNA_ERR_BIDI, "B1", 1, 2, 2, 0, nowhere},
+        {U"a\u05D0.b", standard, false, IDNA_ERR_BIDI, "B5", 0, 0, 2, 0x5D0, 1},
+        {U"\u05D0.1a", standard, false, IDNA_ERR_BIDI, "B1", 1, 2, 2, U'1', 2},
+        // a control character: C1 disallowed, C0 refused by the STD3 rules
+        // alone; one decoded, which the input does not hold
+        {U"a\u0085.b", standard, false, IDNA_ERR_CONTROL_CHARACTER, "V7", 0, 0, 2, 0x85, 1},
+        {U"a\tb", standard & ~IDNA_STD3_RULES, false, IDNA_ERR_CONTROL_CHARACTER, "", 0, 0, 3,
+         U'\t', 1},
+        {U"ok.xn--a", standard, false, IDNA_ERR_CONTROL_CHARACTER, "V7", 1, 3, 5, 0x80, nowhere},
+        // an ACE label's decoded code point at fault, or one beyond ASCII in it
+        {U"xn--acom-0w1b", standard, false, IDNA_ERR_INVALID_ACE, "V7", 0, 0, 13, 0x2488, nowhere},
+        {U"a.xn--a-\u00E4", standard, false, IDNA_ERR_INVALID_ACE, "P4", 1, 2, 7, 0xE4, 8},
+        // a mapped code point at fault: the input's that maps to it
+        {U"a\u2474", standard, false, IDNA_ERR_DISALLOWED, "U1", 0, 0, 2, 0x2474, 1},
+        // ToASCII's final root label
+        {U"bu.de.", standard, true, IDNA_ERR_EMPTY_LABEL, "A4_2", 2, 6, 0, 0, nowhere},
         {U"a.xn--0", standard, false, IDNA_ERR_INVALID_ACE, "P4", 1, 2, 5, 0, nowhere},
         {U"xn--ab-.c", standard, false, IDNA_ERR_INVALID_ACE, "P4", 0, 0, 7, 0, nowhere},
         {U"a..b", standard, false, IDNA_ERR_EMPTY_LABEL, "X4_2", 1, 2, 0, 0, nowhere},

@@ -6,6 +6,7 @@
 
 #include "punycode.h"
 #include "unicode.h"
+#include "unicode/uts46/fault.h"
 #include "unicode/uts46/scan.h"
 
 #include <algorithm>
@@ -59,6 +60,44 @@ bool is_rtl_label(std::span<const char32_t> label) {
         const bidi_class type = unicode::bidi(c);
         return type == bidi_class::R || type == bidi_class::AL || type == bidi_class::AN;
     });
+}
+
+// Where a label's fault lies, for a caller that asks: the rule and the code
+// point's place in the label.
+struct label_site {
+    uts46::rule broken = uts46::rule::none;
+    std::size_t at = uts46::fault::nowhere;
+};
+
+// The hyphen rule that a label breaks, and the hyphen at fault.
+label_site hyphen_site(std::span<const char32_t> label) {
+    if (uts46::has_hyphens_at_3_4(label.data(), label.size())) {
+        return {uts46::rule::V2, 2};
+    }
+    return {uts46::rule::V3, label.front() == '-' ? 0 : label.size() - 1};
+}
+
+// The bidi rule that a label breaks, and the code point at fault.
+label_site bidi_site(std::span<const char32_t> label) {
+    const uint8_t broken = broken_bidi_rule(label);
+    return {static_cast<uts46::rule>(static_cast<unsigned>(uts46::rule::B1) + broken - 1),
+            bidi_fault_at(label, broken)};
+}
+
+// The site of a label's fault, where the label's first code point lies at
+// start in the processed name; decoded: a decoded label's code point, which
+// the processed name no longer holds.
+void mark(uts46::fault_site &site, std::size_t label, std::size_t start, const label_site &why,
+          const char32_t *decoded = nullptr) {
+    site.label = label;
+    site.broken = why.broken;
+    if (why.at != uts46::fault::nowhere) {
+        if (decoded != nullptr) {
+            site.code_point = decoded[why.at];
+        } else {
+            site.at = start + why.at;
+        }
+    }
 }
 
 // Calls visit(label, last) for each label of name, separated by U+002E.
@@ -275,20 +314,31 @@ bool meets_rule(std::span<const char32_t> label, std::size_t at) {
 
 // ---- The checks and the protocols --------------------------------------------
 
-int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
+namespace {
+
+// check_u_label, and with tracking where its fault lies in why.
+template <bool tracking>
+int32_t check_u_label_at(std::span<const char32_t> label, bool from_uts46, label_site *why) {
+    const auto found = [&](int32_t error, uts46::rule broken, std::size_t at) {
+        if constexpr (tracking) {
+            *why = {broken, at};
+        }
+        return error;
+    };
     if (label.empty()) {
-        return IDNA_ERR_EMPTY_LABEL;
+        return found(IDNA_ERR_EMPTY_LABEL, uts46::rule::X4_2, uts46::fault::nowhere);
     }
     // Below U+0300 every character is a starter that NFC leaves alone.
     if (!from_uts46 && *std::max_element(label.begin(), label.end()) >= 0x300 &&
         !unicode::is_nfc(label)) {
-        return IDNA_ERR_NOT_NFC;
+        return found(IDNA_ERR_NOT_NFC, uts46::rule::V1, uts46::fault::nowhere);
     }
     bool contextual = false;
-    for (const char32_t c : label) {
+    for (const char32_t &c : label) {
         if (unicode::is_pvalid_or_full_stop(c)) {
             continue; // (a label holds no full stop)
         }
+        const auto at = static_cast<std::size_t>(&c - label.data());
         switch (unicode::idna2008(c)) {
         case idna2008_property::pvalid:
             break;
@@ -297,16 +347,19 @@ int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
             contextual = true;
             break;
         case idna2008_property::disallowed:
-            return IDNA_ERR_IDNA2008_DISALLOWED;
+            return found(IDNA_ERR_IDNA2008_DISALLOWED, uts46::rule::none, at);
         case idna2008_property::unassigned:
-            return IDNA_ERR_UNASSIGNED;
+            return found(IDNA_ERR_UNASSIGNED, uts46::rule::none, at);
         }
     }
     if (!keeps_hyphen_rules(label)) {
+        if constexpr (tracking) {
+            *why = hyphen_site(label);
+        }
         return IDNA_ERR_HYPHENS;
     }
     if (!from_uts46 && unicode::is_mark(label[0])) {
-        return IDNA_ERR_LEADING_MARK;
+        return found(IDNA_ERR_LEADING_MARK, uts46::rule::V6, 0);
     }
     if (contextual) {
         for (std::size_t i = 0; i < label.size(); ++i) {
@@ -314,19 +367,25 @@ int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
             if ((property == idna2008_property::contextj ||
                  property == idna2008_property::contexto) &&
                 !meets_rule(label, i)) {
-                return property == idna2008_property::contextj ? IDNA_ERR_JOINERS
-                                                               : IDNA_ERR_CONTEXTO;
+                if (property == idna2008_property::contexto) {
+                    return found(IDNA_ERR_CONTEXTO, uts46::rule::none, i);
+                }
+                return found(IDNA_ERR_JOINERS, label[i] == zwnj ? uts46::rule::C1 : uts46::rule::C2,
+                             i);
             }
         }
     }
     return IDNA_ERR_OK;
 }
 
-int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings) {
+template <bool tracking>
+int32_t lookup_labels(const uts46::processed &name, const uts46::settings &settings,
+                      uts46::fault_site *site) {
     const std::span<const char32_t> text = name.code_points();
     const bool bidi_domain = !settings.check_bidi && is_rtl_label(text);
     const char32_t *at = text.data();
     const char32_t *const end = at + text.size();
+    [[maybe_unused]] std::size_t index = 0;
     for (;;) {
         const char32_t *const start = at;
         char32_t any = 0;
@@ -335,13 +394,24 @@ int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings 
         }
         const std::span<const char32_t> label(start, at);
         int32_t error = IDNA_ERR_OK;
+        label_site why;
         if (any >= 0x80) {
-            error = check_u_label(label, true);
+            error = check_u_label_at<tracking>(label, true, &why);
         } else if (starts_with_ace_prefix(label)) {
             error = IDNA_ERR_INVALID_ACE;
+            why.broken = uts46::rule::P4;
         }
         if (error == IDNA_ERR_OK && bidi_domain && !label.empty() && !meets_bidi_rules(label)) {
             error = IDNA_ERR_BIDI;
+            if constexpr (tracking) {
+                why = bidi_site(label);
+            }
+        }
+        if constexpr (tracking) {
+            if (error != IDNA_ERR_OK) {
+                mark(*site, index, static_cast<std::size_t>(start - text.data()), why);
+            }
+            ++index;
         }
         if (error != IDNA_ERR_OK || at == end) {
             return error;
@@ -350,10 +420,35 @@ int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings 
     }
 }
 
-int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result) {
+} // namespace
+
+int32_t check_u_label(std::span<const char32_t> label, bool from_uts46) {
+    return check_u_label_at<false>(label, from_uts46, nullptr);
+}
+
+int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings) {
+    return lookup_labels<false>(name, settings, nullptr);
+}
+
+int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings,
+                            uts46::fault_site &site) {
+    site = {};
+    return lookup_labels<true>(name, settings, &site);
+}
+
+namespace {
+
+template <bool tracking>
+int32_t process_name(std::span<const uint32_t> name, bool registration, uts46::processed &result,
+                     uts46::fault_site *site) {
     result.size = 0;
     result.labels = 0;
-    if (std::any_of(name.begin(), name.end(), [](uint32_t c) { return is_control(c); })) {
+    if (const auto control =
+            std::find_if(name.begin(), name.end(), [](uint32_t c) { return is_control(c); });
+        control != name.end()) {
+        if constexpr (tracking) {
+            site->input_at = static_cast<std::size_t>(control - name.begin());
+        }
         return IDNA_ERR_CONTROL_CHARACTER;
     }
     if (name.size() > uts46::max_input) {
@@ -367,6 +462,10 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
         char32_t *const at = result.text + result.size;
         int32_t error = IDNA_ERR_OK;
         std::size_t size = label.size();
+        // Where its fault lies, for a caller that asks: in the label as it
+        // stays, or in its decoded form (decoded).
+        label_site why;
+        [[maybe_unused]] const char32_t *decoded_at = nullptr;
         char32_t any = 0;
         for (const char32_t c : label) {
             any |= c;
@@ -374,10 +473,12 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
         if (label.empty()) {
             // A final root label is no label.
             error = last && result.labels > 0 ? IDNA_ERR_OK : IDNA_ERR_EMPTY_LABEL;
+            why.broken = uts46::rule::X4_2;
         } else if (any >= 0x80) {
-            error = check_u_label(label, false);
+            error = check_u_label_at<tracking>(label, false, &why);
             if (error == IDNA_ERR_OK && !fits_dns_label(label)) {
                 error = IDNA_ERR_DNS_LENGTH;
+                why.broken = uts46::rule::A4_2;
             }
             std::copy(label.begin(), label.end(), at);
         } else if (starts_with_ace_prefix(label)) {
@@ -390,17 +491,20 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
                 std::transform(label.begin(), label.end(), lowered,
                                [](char32_t c) { return static_cast<char>(lower(c)); });
             }
+            char32_t u_label[max_dns_label];
             if (size > max_dns_label) {
                 error = IDNA_ERR_DNS_LENGTH;
+                why.broken = uts46::rule::A4_2;
             } else if (count == 0 ||
                        punycode_decode(count, lowered + ace_prefix_size, &count, decoded,
                                        nullptr) != PUNYCODE_SUCCESS ||
                        std::all_of(decoded, decoded + count, [](uint32_t c) { return c < 0x80; })) {
                 error = IDNA_ERR_INVALID_ACE;
+                why.broken = uts46::rule::P4;
             } else {
-                char32_t u_label[max_dns_label];
                 std::copy_n(decoded, count, u_label);
-                error = check_u_label({u_label, count}, false);
+                error = check_u_label_at<tracking>({u_label, count}, false, &why);
+                decoded_at = u_label;
                 if (error == IDNA_ERR_OK &&
                     !encodes_back({decoded, count}, std::span<const char>(lowered, size))) {
                     error = IDNA_ERR_INVALID_ACE;
@@ -413,21 +517,38 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
             if (error != IDNA_ERR_OK) {
                 std::copy(label.begin(), label.end(), at);
             }
+            if constexpr (tracking) {
+                if (error != IDNA_ERR_OK && site->label == uts46::fault::nowhere) {
+                    mark(*site, result.labels, result.size, why, decoded_at);
+                }
+            }
         } else {
             // No IDNA label. A registry takes letters, digits and hyphens
             // within the hyphen rules, as the DNS's host names have them.
             if (registration) {
-                if (!std::all_of(label.begin(), label.end(),
-                                 [](char32_t c) { return is_ascii_letter_digit(c) || c == '-'; })) {
+                if (const auto bad = std::find_if_not(
+                        label.begin(), label.end(),
+                        [](char32_t c) { return is_ascii_letter_digit(c) || c == '-'; });
+                    bad != label.end()) {
                     error = IDNA_ERR_IDNA2008_DISALLOWED;
+                    why.at = static_cast<std::size_t>(bad - label.begin());
                 } else if (!keeps_hyphen_rules(label)) {
                     error = IDNA_ERR_HYPHENS;
+                    if constexpr (tracking) {
+                        why = hyphen_site(label);
+                    }
                 } else if (size > max_dns_label) {
                     error = IDNA_ERR_DNS_LENGTH;
+                    why.broken = uts46::rule::A4_2;
                 }
             }
             std::transform(label.begin(), label.end(), at,
                            [&](char32_t c) { return registration ? lower(c) : c; });
+        }
+        if constexpr (tracking) {
+            if (error != IDNA_ERR_OK && site->label == uts46::fault::nowhere) {
+                mark(*site, result.labels, result.size, why);
+            }
         }
         result.errors[result.labels++] = static_cast<uint8_t>(error);
         result.size += size;
@@ -436,7 +557,32 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
         }
     });
     check_bidi_labels(result);
+    if constexpr (tracking) {
+        // The bidi rules come after every label's own checks: the first
+        // label at fault may be one that breaks them.
+        std::size_t index = 0;
+        for_each_label(result.code_points(), [&](std::span<const char32_t> label, bool) {
+            if (index < site->label && result.errors[index] == IDNA_ERR_BIDI) {
+                *site = {};
+                mark(*site, index, static_cast<std::size_t>(label.data() - result.text),
+                     bidi_site(label));
+            }
+            ++index;
+        });
+    }
     return first_fault(result);
+}
+
+} // namespace
+
+int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result) {
+    return process_name<false>(name, registration, result, nullptr);
+}
+
+int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result,
+                uts46::fault_site &site) {
+    site = {};
+    return process_name<true>(name, registration, result, &site);
 }
 
 } // namespace idna::idna2008

@@ -146,6 +146,10 @@ int32_t check_u_label(std::span<const char32_t> label, bool from_uts46);
 // rules. What UTS #46 has checked with the settings it ran with (CheckBidi:
 // RFC 5893 itself) is not checked again. Returns the first label's fault.
 int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings);
+// The same, for a caller that wants to know where the first fault lies:
+// site tells its label, rule and code point (locate, process.h).
+int32_t check_lookup_labels(const uts46::processed &name, const uts46::settings &settings,
+                            uts46::fault_site &site);
 
 // Whether every code point of text is PVALID or the full stop.
 inline bool all_pvalid(std::span<const char32_t> text) {
@@ -185,5 +189,8 @@ inline int32_t check_lookup(const uts46::processed &name, const uts46::settings 
 // and hyphens within the hyphen rules. Returns the first fault, a control
 // character (IDNA_ERR_CONTROL_CHARACTER) before any.
 int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result);
+// The same, with where the first fault lies in site (locate, process.h).
+int32_t process(std::span<const uint32_t> name, bool registration, uts46::processed &result,
+                uts46::fault_site &site);
 
 } // namespace idna::idna2008

@@ -68,6 +68,9 @@ struct fault_site {
     rule broken = rule::none;
     std::size_t at = fault::nowhere;          // the code point's place in the processed name
     std::size_t input_at = fault::nowhere;    // or in the input, for the mapping's errors
+                                              // (its size: the bytes after it are no text)
+    char32_t code_point = 0;                  // or the code point, of a decoded label's that
+                                              // the processed name no longer holds
     std::size_t empty_label = fault::nowhere; // the first empty label
     bool decoded = false;                     // the label is decoded: not the input's code points
 };

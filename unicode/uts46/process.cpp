@@ -64,6 +64,10 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     // Whether the name may hold a character of bidi class R, AL or AN.
     bool right_to_left = !facts.simple && facts.highest >= 0x0590;
     bool empty = false;
+    // (tracking) The first code point that is not valid, or that the STD3
+    // rules refuse, in a label as the input has it: a decoded label's are
+    // checked as a decoded label's, and are not the mapping's.
+    [[maybe_unused]] std::size_t first_refused = fault::nowhere;
     for_each_label(
         std::span<const Char>(mapped, normalised_size),
         [&](std::span<const Char> label, bool last) -> int32_t {
@@ -118,6 +122,14 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                 } else {
                     error = IDNA_ERR_INVALID_ACE;
                     why.broken = rule::P4;
+                    if constexpr (tracking) {
+                        // The first code point beyond ASCII, where there is one.
+                        const auto beyond = std::find_if(label.begin(), label.end(),
+                                                         [](char32_t c) { return c >= 0x80; });
+                        if (beyond != label.end()) {
+                            why.at = static_cast<std::size_t>(beyond - label.begin());
+                        }
+                    }
                 }
                 const std::span<const char32_t> decoded(at, count);
                 // (IDNA2008) The round trip.
@@ -129,6 +141,15 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
                     error = check_ace_label(decoded, settings, marks, joiners, right_to_left, why);
                     size = count;
                     decoded_label = true;
+                    if constexpr (tracking) {
+                        // The decoded code point at fault, which the ACE
+                        // form written back over it no longer holds.
+                        if (error != IDNA_ERR_OK && why.at != fault::nowhere && site != nullptr &&
+                            site->label == fault::nowhere) {
+                            site->code_point = decoded[why.at];
+                            why.at = fault::nowhere;
+                        }
+                    }
                 }
                 if (error != IDNA_ERR_OK || unchecked) {
                     // The ACE form again, over what the decoding wrote.
@@ -152,6 +173,13 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             if (error == IDNA_ERR_OK && !unchecked) {
                 error = check_label({at, size}, settings, marks, joiners, why);
             }
+            if constexpr (tracking) {
+                if (disallowed && !decoded_label && first_refused == fault::nowhere) {
+                    if (const std::size_t bad = first_invalid({at, size}, settings); bad != size) {
+                        first_refused = result.size + bad;
+                    }
+                }
+            }
             if (error != IDNA_ERR_OK && site != nullptr && site->label == fault::nowhere) {
                 site->label = result.labels;
                 site->broken = why.broken;
@@ -171,9 +199,16 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         label_fault why;
         const std::size_t first = check_bidi_labels(result, why);
         if (site != nullptr && first < site->label) {
+            // The code point at fault, in the label where it lies now.
+            const char32_t *start = result.text;
+            const char32_t *const end = result.text + result.size;
+            for (std::size_t label = 0; label < first; ++label) {
+                start = std::find(start, end, full_stop) + 1;
+            }
             site->label = first;
             site->broken = why.broken;
-            site->at = fault::nowhere;
+            site->at = static_cast<std::size_t>(start - result.text) + why.at;
+            site->code_point = 0;
             site->decoded = false;
         }
     }
@@ -184,9 +219,12 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
         if (site != nullptr) {
             // The first code point that is not valid, or that the STD3
             // rules refuse.
-            const std::size_t bad = first_invalid(unicode_name, settings);
+            const std::size_t bad = first_refused != fault::nowhere
+                                        ? first_refused
+                                        : first_invalid(unicode_name, settings);
             site->label = fault::nowhere;
             site->decoded = false;
+            site->code_point = 0;
             site->at = bad;
             site->broken =
                 bad < unicode_name.size() && unicode_name[bad] < 0x80 ? rule::U1 : rule::V7;
@@ -379,10 +417,12 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
     mapping_facts facts;
     if (const int32_t error = map(name, settings, mapped, facts)) {
         if (error == IDNA_ERR_CONTROL_CHARACTER) {
-            site.broken = rule::U1;
-            site.input_at = static_cast<std::size_t>(
-                std::find_if(name.begin(), name.end(), [](char32_t c) { return is_control(c); }) -
-                name.begin());
+            // A C1 control is disallowed, a C0 control or DEL valid but for
+            // the STD3 rules; the library refuses both in any setting.
+            const auto control =
+                std::find_if(name.begin(), name.end(), [](char32_t c) { return is_control(c); });
+            site.input_at = static_cast<std::size_t>(control - name.begin());
+            site.broken = *control >= 0x80 ? rule::V7 : settings.std3_rules ? rule::U1 : rule::none;
         }
         return error;
     }
@@ -392,7 +432,7 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
 }
 
 void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
-            const fault_site &site, bool to_ace, fault &found) {
+            const fault_site &site, bool to_ace, fault &found, bool mapped) {
     found = {};
     // ToASCII calls an empty label A4_2 where ToUnicode calls it X4_2.
     found.broken = to_ace && site.broken == rule::X4_2 ? rule::A4_2 : site.broken;
@@ -406,39 +446,43 @@ void locate(std::span<const char32_t> name, const settings &settings, const proc
     // Where the code point at fault lies in its label, and where the label
     // starts in the processed name.
     std::size_t in_label = fault::nowhere;
-    if (site.at != fault::nowhere && site.input_at == fault::nowhere && !site.decoded) {
-        const char32_t *const start = std::find(std::make_reverse_iterator(result.text + site.at),
-                                                std::make_reverse_iterator(result.text), full_stop)
-                                          .base();
-        in_label = static_cast<std::size_t>(result.text + site.at - start);
+    if (site.code_point != 0) {
+        found.code_point = site.code_point; // (a decoded label's)
+    } else if (site.at != fault::nowhere && site.at < result.size) {
         found.code_point = result.text[site.at];
-    } else if (site.at != fault::nowhere) {
-        found.code_point = result.text[site.at];
+        if (!site.decoded) {
+            const char32_t *const start =
+                std::find(std::make_reverse_iterator(result.text + site.at),
+                          std::make_reverse_iterator(result.text), full_stop)
+                    .base();
+            in_label = static_cast<std::size_t>(result.text + site.at - start);
+        }
     }
-    if (site.input_at != fault::nowhere) {
+    if (site.input_at < name.size()) {
         found.code_point = name[site.input_at];
         found.index = site.input_at;
     }
-    // The mapping again, a code point at a time, counting the labels its
-    // output holds: a label spans the input code points that give it a code
-    // point (a mapping with a full stop in it may end one label and start
-    // the next); an empty one starts after the code point that ends the
-    // label before it.
+    // The mapping again (where the processing maps), a code point at a
+    // time, counting the labels its output holds: a label spans the input
+    // code points that give it a code point (a mapping with a full stop in
+    // it may end one label and start the next); an empty one starts after
+    // the code point that ends the label before it.
     const auto each_mapped = [&](auto visit) {
         for (std::size_t i = 0; i < name.size(); ++i) {
             char32_t piece[32];
             mapped_text one(piece, std::size(piece));
             mapping_facts facts;
             std::size_t count = 1;
-            if (map(name.subspan(i, 1), settings, one, facts) == IDNA_ERR_OK) {
+            if (mapped && map(name.subspan(i, 1), settings, one, facts) == IDNA_ERR_OK) {
                 count = one.size();
             } else {
-                piece[0] = name[i]; // a control character, which ends the mapping
+                piece[0] = name[i]; // as it is, or a control character, which ends the mapping
             }
             visit(i, std::span<const char32_t>(piece, count));
         }
     };
     if (label == fault::nowhere && site.input_at != fault::nowhere) {
+        // (the input's size: the label that its end lies in)
         std::size_t dots = 0;
         each_mapped([&](std::size_t i, std::span<const char32_t> piece) {
             if (i == site.input_at) {
@@ -446,7 +490,21 @@ void locate(std::span<const char32_t> name, const settings &settings, const proc
             }
             dots += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), full_stop));
         });
+        label = site.input_at >= name.size() ? dots : label;
     }
+    // The label in the processed name, which the input gives code point
+    // for code point where the code point at fault is found in it (not
+    // decoded, not recomposed).
+    const char32_t *text = result.text;
+    const char32_t *const text_end = result.text + result.size;
+    for (std::size_t k = 0; k < label && label != fault::nowhere && text != text_end; ++k) {
+        text = std::find(text, text_end, full_stop);
+        text += text != text_end ? 1 : 0;
+    }
+    const auto text_size = static_cast<std::size_t>(std::find(text, text_end, full_stop) - text);
+    bool same = true;
+    std::size_t produced = 0;
+    std::size_t matched = fault::nowhere;
     std::size_t dots = 0;
     std::size_t place = 0; // of the code point written next, in its label
     std::size_t first = fault::nowhere;
@@ -466,14 +524,20 @@ void locate(std::span<const char32_t> name, const settings &settings, const proc
             if (dots == label) {
                 first = std::min(first, i);
                 end = i + 1;
-                if (place == in_label && found.index == fault::nowhere &&
-                    piece[k] == found.code_point) {
-                    found.index = i;
+                same = same && place < text_size && text[place] == piece[k];
+                ++produced;
+                if (place == in_label && matched == fault::nowhere) {
+                    matched = i;
                 }
             }
             ++place;
         }
     });
+    if (found.index == fault::nowhere && matched != fault::nowhere && same &&
+        produced == text_size) {
+        found.index = matched;
+        found.code_point = name[matched]; // the input's, which maps to it
+    }
     if (label == fault::nowhere) {
         // The whole name's.
         found.label = fault::nowhere;

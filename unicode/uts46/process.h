@@ -102,9 +102,11 @@ int32_t process(std::span<const char32_t> name, const settings &settings, proces
 // an error of the whole name, whose place is then all of it), the label's
 // offset and length in name, and the code point at fault with its index in
 // name where it has one there (a decoded label's have none); to_ace names
-// the rules as ToASCII does.
+// the rules as ToASCII does; mapped false for a name that IDNA2008 takes
+// as it is, nothing mapped. A site whose input_at is name's size places
+// the end of name, where bytes that are no text follow.
 void locate(std::span<const char32_t> name, const settings &settings, const processed &result,
-            const fault_site &site, bool to_ace, fault &found);
+            const fault_site &site, bool to_ace, fault &found, bool mapped = true);
 
 // The same for a name of size bytes in a code page, taken from it:
 // IDNA_ERR_NAME_TOO_LONG for more than max_input bytes, IDNA_ERR_SYSTEM

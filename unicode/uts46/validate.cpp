@@ -26,7 +26,9 @@ int32_t check_decoded(std::span<const char32_t> decoded, const settings &setting
     for (std::size_t i = 0; i < decoded.size(); ++i) {
         const char32_t c = decoded[i];
         if (is_control(c)) {
-            why = {rule::U1, i};
+            // A C1 control is disallowed, a C0 control or DEL valid but
+            // for the STD3 rules; the library refuses both in any setting.
+            why = {c >= 0x80 ? rule::V7 : settings.std3_rules ? rule::U1 : rule::none, i};
             return IDNA_ERR_CONTROL_CHARACTER;
         }
         bool valid = false;
@@ -101,7 +103,7 @@ int32_t check_ace_label(std::span<const char32_t> decoded, const settings &setti
         marks = true;
     }
     if (!settings.check_hyphens && starts_with_ace_prefix(decoded)) {
-        why = {rule::V4, 0};
+        why = {rule::V4, fault::nowhere}; // (the label's prefix, no code point)
         return IDNA_ERR_INVALID_ACE;
     }
     return IDNA_ERR_OK;

@@ -358,7 +358,7 @@ MORE_THAN_8 = 'label 9 "i": more than 8 labels'
 LABEL_OVER_255 = "label 1: longer than 255 bytes"
 CODE_PAGE_REFUSED = "Illegal or no Codepage defined"
 FULLWIDTH = "ｇｏｏｇｌｅ.com"  # what best fit turns into google.com
-# An empty line under UTS #46 processing and with --url to ACE.
+# An empty line under UTS #46 processing.
 EMPTY_LINE = 'label 1 "": DNS rule A4_2 (the label is empty or longer than 63 bytes)'
 
 
@@ -570,12 +570,13 @@ CASES += [
     idna([], 1252, "xn--bcher-kva.example\n\n", 1, failed((2, EMPTY_LINE)),
          stdin="BÜCHER.example\n\n"),
     idna(["-t"], 1252, "\n", 1, failed((1, EMPTY_LINE)), stdin="\n"),
-    idna(["--url"], 1252, "\n", 1, failed((1, EMPTY_LINE)), stdin="\n"),
+    # (the domain parser's own rule: an empty host, no rule of UTS #46)
+    idna(["--url"], 1252, "\n", 1, failed((1, "Host name has an empty label")), stdin="\n"),
     idna(["-f", "--url"], 1252, "\n", stdin="\n"),
     idna(["--url", "a b.example", "A%B.example", "XN--8I7CAA.example"], 1252,
          "\n\nxn--8i7caa.example\n", 1,
-         failed((1, "Host name holds a disallowed character"),
-                (2, "Host name holds a disallowed character"))),
+         failed((1, 'label 1 "a b": Host name holds a disallowed character, U+0020 at byte 2'),
+                (2, 'label 1 "A%B": Host name holds a disallowed character, U+0025 at byte 2'))),
     # one profile: two different ones are refused, wherever they stand
     idna_refused((["-u", "--url", "bücher"], "option conflicts with -u: `--url'")),
     idna_refused((["bücher", "--exact", "-t"], "option conflicts with --exact: `-t'")),
@@ -617,7 +618,7 @@ CASES += [
          1, failed((2, 'label 1 "♥": Label holds a character that IDNA2008 disallows, '
                        'U+2665 at byte 1'))),
     idna(["-f", "--exact", "--idna2008", "-c", "1252"], 1252, "bücher.example\n\n", 1,
-         failed((2, 'label 1 "xn--al-0ea": Label breaks a contextual rule')),
+         failed((2, 'label 1 "xn--al-0ea": Label breaks a contextual rule, U+00B7')),
          stdin="XN--BCHER-KVA.example\nxn--al-0ea.example\n"),
     idna(["--register", "XN--BCHER-KVA.Example", "bu\u0308cher.example", "a_b.example"], 65001,
          "xn--bcher-kva.example\n\n\n", 1,

@@ -45,27 +45,27 @@ namespace {
 
 // The conversions past the shortcut, which look the code page up: label by
 // label where the shortcut has seen the name, else the whole way.
-[[gnu::noinline]] int32_t to_ace_looked_up(uint32_t code_page, bool passed, const char *name,
+[[gnu::noinline]] int32_t to_ace_looked_up(uint32_t code_page, bool scanned, const char *name,
                                            char *out, uint32_t capacity, uint32_t *length) {
     platform::codepage converter;
     if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;
-    return passed ? idna::core::to_ace_by_labels(converter, name, out, capacity, *length, observer)
-                  : idna::core::to_ace(converter, name, out, capacity, *length, observer);
+    return scanned ? idna::core::to_ace_by_labels(converter, name, out, capacity, *length, observer)
+                   : idna::core::to_ace(converter, name, out, capacity, *length, observer);
 }
 
-[[gnu::noinline]] int32_t from_ace_looked_up(uint32_t code_page, bool passed, const char *name,
+[[gnu::noinline]] int32_t from_ace_looked_up(uint32_t code_page, bool scanned, const char *name,
                                              char *out, uint32_t capacity, uint32_t *length) {
     platform::codepage converter;
     if (const int32_t error = detail::reentrant_codepage(code_page, converter)) {
         return error;
     }
     silent observer;
-    return passed ? idna::core::from_ace_by_labels<false>(converter, name, out, capacity, *length,
-                                                          observer)
-                  : idna::core::from_ace(converter, name, out, capacity, *length, observer);
+    return scanned ? idna::core::from_ace_by_labels<false>(converter, name, out, capacity, *length,
+                                                           observer)
+                   : idna::core::from_ace(converter, name, out, capacity, *length, observer);
 }
 
 // The conversions after the shortcut's first block: the rest of its pass

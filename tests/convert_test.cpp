@@ -514,11 +514,11 @@ TEST(Reentrant, SameAnswersAsTheLegacyFunctions) {
         }
         ++code_pages;
         for (const std::string &name : names) {
-            const auto roomy = static_cast<uint32_t>(
+            const auto ample = static_cast<uint32_t>(
                 std::max(to_ace(name, 4096).name.size(), from_ace(name, 4096).name.size()));
-            for (uint32_t capacity = 0; capacity <= roomy + 2; ++capacity) {
+            for (uint32_t capacity = 0; capacity <= ample + 2; ++capacity) {
                 // Every capacity near the results, a few below.
-                if (capacity < 8 || capacity + 8 > roomy) {
+                if (capacity < 8 || capacity + 8 > ample) {
                     expect_same_answers(code_page, name, capacity);
                 }
             }

@@ -159,7 +159,7 @@ std::string explain(const IDNA_info &info, std::string_view name, uint32_t given
 } // namespace
 
 bool convert_line(const void *context, std::string_view name, line_result &result) {
-    const auto &how = *static_cast<const conversion *>(context);
+    const auto &settings = *static_cast<const conversion *>(context);
     const auto capacity = static_cast<uint32_t>(sizeof result.text);
     uint32_t length = 0;
     // What the library tells where it fills nothing: the code alone.
@@ -169,18 +169,20 @@ bool convert_line(const void *context, std::string_view name, line_result &resul
     info.code_point = IDNA_INFO_NONE;
     info.code_point_offset = IDNA_INFO_NONE;
     const int32_t error =
-        how.to_ace ? IDNA_convert_to_ACE_info(how.code_page, how.options, name.data(), result.text,
-                                              capacity, &length, &info)
-        : how.protect ? IDNA_display_name(how.protect, how.code_page, how.options, name.data(),
-                                          result.text, capacity, &length)
-                      : IDNA_convert_from_ACE_info(how.code_page, how.options, name.data(),
-                                                   result.text, capacity, &length, &info);
+        settings.to_ace
+            ? IDNA_convert_to_ACE_info(settings.code_page, settings.options, name.data(),
+                                       result.text, capacity, &length, &info)
+        : settings.protect
+            ? IDNA_display_name(settings.protect, settings.code_page, settings.options, name.data(),
+                                result.text, capacity, &length)
+            : IDNA_convert_from_ACE_info(settings.code_page, settings.options, name.data(),
+                                         result.text, capacity, &length, &info);
     if (error != IDNA_ERR_OK) {
         char words[IDNA_ERROR_TEXT_SIZE];
         IDNA_strerror_r(error, words, sizeof words);
         // IDNA_display_name tells the code alone.
-        result.set(how.protect != nullptr ? std::string(words)
-                                          : explain(info, name, how.code_page, words));
+        result.set(settings.protect != nullptr ? std::string(words)
+                                               : explain(info, name, settings.code_page, words));
         return false;
     }
     // A label that passes unchanged from ACE may end in a CR. (The way to

@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
     platform::untranslated_stdio();
     platform::arguments(argc, argv);
     const command_line line = parse_command_line(argc, argv);
-    const conversion &how = line.how;
+    const conversion &settings = line.settings;
 
     io_errors errors;
     const line_io io{read_stdin, write_stdout, report, &errors, platform::stdout_is_terminal()};
@@ -100,11 +100,11 @@ int main(int argc, char **argv) {
     std::unique_ptr<resolver> lookups;
     line_sink sink = out->sink();
     line_work work = convert_line;
-    const void *context = &how;
-    if (how.resolve) {
-        start_lookups(how.code_page);
+    const void *context = &settings;
+    if (settings.resolve) {
+        start_lookups(settings.code_page);
         lookups =
-            std::make_unique<resolver>(how, *out, line.jobs != 0 ? line.jobs : default_lookups,
+            std::make_unique<resolver>(settings, *out, line.jobs != 0 ? line.jobs : default_lookups,
                                        platform::stderr_is_terminal(), io.flush_each_line);
         sink = lookups->sink();
         work = resolver::convert;
@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
         uint64_t number = 0;
         for (const char *operand : line.operands) {
             bool ok = false;
-            if (platform::exact_argument(operand, how.code_page, name)) {
+            if (platform::exact_argument(operand, settings.code_page, name)) {
                 ok = work(context, name, *result);
             } else {
                 // The operand has a character the code page cannot write.
@@ -133,7 +133,7 @@ int main(int argc, char **argv) {
             end = loop_end::write_failed;
         }
     } else if (const unsigned threads = line.jobs != 0 ? line.jobs : default_threads();
-               !how.resolve && threads > 1) {
+               !settings.resolve && threads > 1) {
         end = run_line_loop_in_threads(io, *out, work, context, threads);
     } else {
         end = run_line_loop(io, sink, work, context);

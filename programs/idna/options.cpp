@@ -175,17 +175,17 @@ void choose(command_line &line, profile wanted, std::string_view given) {
 
 constexpr option options[] = {
     {'a', "to-ace", nullptr,
-     [](command_line &line, const char *, std::string_view) { line.how.to_ace = true; }},
+     [](command_line &line, const char *, std::string_view) { line.settings.to_ace = true; }},
     {'f', "from-ace", nullptr,
-     [](command_line &line, const char *, std::string_view) { line.how.to_ace = false; }},
+     [](command_line &line, const char *, std::string_view) { line.settings.to_ace = false; }},
     {'c', "codepage", "a code page",
      [](command_line &line, const char *value, std::string_view) {
-         line.how.code_page = code_page_of(value);
+         line.settings.code_page = code_page_of(value);
      }},
     {'\0', "list-code-pages", nullptr,
      [](command_line &, const char *, std::string_view) { list_code_pages(); }},
     {'r', "resolve", nullptr,
-     [](command_line &line, const char *, std::string_view) { line.how.resolve = true; }},
+     [](command_line &line, const char *, std::string_view) { line.settings.resolve = true; }},
     {'u', "uts46", nullptr,
      [](command_line &line, const char *, std::string_view given) {
          choose(line, profile::uts46, given);
@@ -321,7 +321,7 @@ command_line parse_command_line(int argc, char **argv) {
             break;
         }
     }
-    if (line.safe && line.how.to_ace) {
+    if (line.safe && line.settings.to_ace) {
         refuse("option needs -f:", "-s");
     }
     if (line.safe && line.chosen == profile::exact) {
@@ -339,10 +339,10 @@ command_line parse_command_line(int argc, char **argv) {
         if (!line.safe) {
             refuse("option needs -s:", "--protect");
         }
-        line.how.protect = load_protected_names(line.protect, line.how.code_page);
+        line.settings.protect = load_protected_names(line.protect, line.settings.code_page);
     }
     // Registration maps nothing, whatever the default profile.
-    line.how.options = options_of(registration ? profile::exact : line.chosen) |
-                       (line.safe ? IDNA_SAFE_DISPLAY : 0u) | line.idna2008;
+    line.settings.options = options_of(registration ? profile::exact : line.chosen) |
+                            (line.safe ? IDNA_SAFE_DISPLAY : 0u) | line.idna2008;
     return line;
 }

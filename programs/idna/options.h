@@ -18,7 +18,7 @@ inline constexpr unsigned max_jobs = 256;
 enum class profile { unset, uts46, transitional, url, exact };
 
 struct command_line {
-    conversion how;
+    conversion settings;
     unsigned jobs = 0; // -j, 0 when not given
     // The operands, wherever they stood among the options, in their order.
     std::vector<char *> operands;

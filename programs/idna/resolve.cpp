@@ -67,9 +67,9 @@ bool look_up(const char *name, line_result &result) {
 
 } // namespace
 
-resolver::resolver(const conversion &how, line_writer &out, unsigned jobs, bool progress,
+resolver::resolver(const conversion &settings, line_writer &out, unsigned jobs, bool progress,
                    bool output_on_terminal)
-    : how_(how), out_(out), window_(2 * std::size_t{jobs}),
+    : settings_(settings), out_(out), window_(2 * std::size_t{jobs}),
       slots_(std::make_unique<slot[]>(window_)),
       pending_(std::make_unique<char[]>(max_line_length + 1)), progress_(progress),
       output_on_terminal_(output_on_terminal) {
@@ -85,14 +85,14 @@ resolver::~resolver() {
 
 bool resolver::convert(const void *context, std::string_view line, line_result &result) {
     const auto &self = *static_cast<const resolver *>(context);
-    if (!convert_line(&self.how_, line, result)) {
+    if (!convert_line(&self.settings_, line, result)) {
         return false;
     }
     if (line.size() > max_line_length) { // an operand; no name converts at that length
         result.set(line_too_long);
         return false;
     }
-    if ((self.how_.options & IDNA_UTS46) != 0 && self.how_.to_ace) {
+    if ((self.settings_.options & IDNA_UTS46) != 0 && self.settings_.to_ace) {
         // The name as processed is the one to look up: its ACE form.
         if (result.length > max_line_length) {
             result.set(line_too_long);

@@ -29,7 +29,7 @@ inline constexpr std::string_view addresses_too_long = "Addresses do not fit in 
 // conversion's code page, and Winsock started.
 class resolver {
   public:
-    resolver(const conversion &how, line_writer &out, unsigned jobs, bool progress,
+    resolver(const conversion &settings, line_writer &out, unsigned jobs, bool progress,
              bool output_on_terminal);
     ~resolver();
 
@@ -54,7 +54,7 @@ class resolver {
     void write();
     void show_progress(bool last);
 
-    const conversion &how_;
+    const conversion &settings_;
     line_writer &out_;
     const std::size_t window_;
     std::unique_ptr<slot[]> slots_;

@@ -11,6 +11,7 @@
 
 #include "unicode/idna2008.h"
 #include "unicode/uts46/process.h"
+#include "unicode/uts46/scan.h"
 #include "unicode/uts46/to_ascii.h"
 #include "unicode/uts46/to_unicode.h"
 
@@ -95,22 +96,6 @@ int32_t take_name(const platform::codepage &code_page, const char *name, std::si
     return used < size ? IDNA_ERR_SYSTEM : IDNA_ERR_OK;
 }
 
-// An empty label other than a final root label, or the empty name.
-bool has_empty_label(const idna::uts46::processed &processed) {
-    const char32_t *const end = processed.text + processed.size;
-    const char32_t *start = processed.text;
-    for (;;) {
-        const char32_t *const dot = std::find(start, end, U'.');
-        if (dot == start && (dot != end || start == processed.text)) {
-            return true;
-        }
-        if (dot == end) {
-            return false;
-        }
-        start = dot + 1;
-    }
-}
-
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them. With
 // idna2008 IDNA2008's lookup checks the processed name.
@@ -148,7 +133,7 @@ bool has_empty_label(const idna::uts46::processed &processed) {
             std::none_of(errors, errors + processed.labels, [](uint8_t e) { return e != 0; })) {
             return error;
         }
-        if (settings.verify_dns_length && has_empty_label(processed)) {
+        if (settings.verify_dns_length && processed.empty_label) {
             return IDNA_ERR_EMPTY_LABEL;
         }
     }
@@ -228,15 +213,14 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
     // A name that starts with an x is not settled, and one that starts with
     // an ACE label goes the whole way at once.
     idna::core::short_scan scan;
-    const bool ace_start =
-        (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-';
+    const bool ace_start = idna::uts46::starts_with_ace_bytes(name);
     if ((name[0] | 0x20) != 'x') {
         scan = idna::core::scan_short(name);
     }
-    // To ACE, VerifyDnsLength refuses a final dot, which a settled name may
-    // have.
-    if (scan.settled && !(way == direction::to_ace && (options & IDNA_VERIFY_DNS_LENGTH) != 0 &&
-                          name[scan.length - 1] == '.')) {
+    // A settled name has no empty label but a final root label, which
+    // VerifyDnsLength refuses to ACE.
+    if (scan.settled && !((options & IDNA_VERIFY_DNS_LENGTH) != 0 && name[scan.length - 1] == '.' &&
+                          idna::uts46::refuses_empty_label(0, true, way == direction::to_ace))) {
         return idna::core::copy_unchanged<true>(name, scan.length, out, capacity, *length)
                    ? IDNA_ERR_OK
                    : IDNA_ERR_NO_ROOM;

@@ -75,7 +75,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             bool unchecked = false;
             bool decoded_label = false;
             label_fault why;
-            if (size == 0 && !(last && result.labels != 0)) {
+            if (refuses_empty_label(size, last && result.labels != 0, false)) {
                 if (!empty && site != nullptr) {
                     site->empty_label = result.labels;
                 }
@@ -177,9 +177,15 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             site->decoded = false;
         }
     }
-    // The first error: the mapping's, then each label's in order, then an
-    // empty label (no empty label but a final root label, and not an empty
-    // name).
+    // The first error, as name_error orders them (the mapping has found no
+    // control character); ToASCII adds the final root label and the
+    // lengths.
+    result.empty_label = empty;
+    name_faults found;
+    found.disallowed = disallowed;
+    found.label = first_fault(result);
+    found.empty = empty;
+    const int32_t error = name_error(found, settings, false);
     if (disallowed) {
         if (site != nullptr) {
             // The first code point that is not valid, or that the STD3
@@ -191,21 +197,16 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             site->broken =
                 bad < unicode_name.size() && unicode_name[bad] < 0x80 ? rule::U1 : rule::V7;
         }
-        return IDNA_ERR_DISALLOWED;
     }
-    if (const int32_t error = first_fault(result)) {
-        return error;
-    }
-    if (settings.verify_dns_length && empty) {
+    if (error == IDNA_ERR_EMPTY_LABEL) {
         if (site != nullptr) {
             site->label = site->empty_label;
             site->broken = rule::X4_2;
             site->at = fault::nowhere;
             site->decoded = false;
         }
-        return IDNA_ERR_EMPTY_LABEL;
     }
-    return IDNA_ERR_OK;
+    return error;
 }
 
 // A name that the processing leaves as it is, whatever the settings, is
@@ -537,16 +538,10 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
     // order the steps find them: a control character, the mapping's, each
     // label's, the empty labels, and (to ACE) the lengths.
     uint8_t kinds = 0;
-    int32_t label_error = IDNA_ERR_OK;
-    bool empty = false;
-    bool too_long = false;
+    name_faults found;
     std::size_t label_start = 0;
     std::size_t size = 0;
-    const auto ace_label_at = [name](std::size_t at) {
-        return (name[at] | 0x20) == 'x' && (name[at + 1] | 0x20) == 'n' && name[at + 2] == '-' &&
-               name[at + 3] == '-';
-    };
-    if (ace_label_at(0)) {
+    if (starts_with_ace_bytes(name)) {
         return plain::ace_label;
     }
     for (;; ++size) {
@@ -564,33 +559,30 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
         }
         const std::size_t label_size = size - label_start;
         const char *const label = name + label_start;
-        if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
+        if (label_size != 0 && settings.check_hyphens && found.label == IDNA_ERR_OK &&
             breaks_hyphen_rules(label, label_size)) {
-            label_error = IDNA_ERR_HYPHENS;
+            found.label = IDNA_ERR_HYPHENS;
         }
-        // To ACE, VerifyDnsLength refuses the final root label too.
-        const bool root = byte == '\0' && label_size == 0 && size != 0;
-        empty |= label_size == 0 && (!root || to_ace);
-        too_long |= label_size > max_dns_label;
+        // An empty label at the NUL after the first byte is a final root
+        // label.
+        found.empty |= refuses_empty_label(label_size, byte == '\0' && size != 0, to_ace);
+        found.too_long |= exceeds_dns_label(label_size);
         if (byte == '\0') {
             break;
         }
         label_start = size + 1;
-        if (ace_label_at(label_start)) {
+        if (starts_with_ace_bytes(name + label_start)) {
             return plain::ace_label;
         }
     }
-    too_long |= size > max_dns_name;
+    found.too_long |= exceeds_dns_name(size);
     if (size > max_input) {
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
         return plain::done;
     }
-    error = (kinds & kind_control) != 0                        ? IDNA_ERR_CONTROL_CHARACTER
-            : settings.std3_rules && (kinds & kind_std3) != 0  ? IDNA_ERR_DISALLOWED
-            : label_error != IDNA_ERR_OK                       ? label_error
-            : settings.verify_dns_length && empty              ? IDNA_ERR_EMPTY_LABEL
-            : settings.verify_dns_length && to_ace && too_long ? IDNA_ERR_DNS_LENGTH
-                                                               : IDNA_ERR_OK;
+    found.control = (kinds & kind_control) != 0;
+    found.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
+    error = name_error(found, settings, to_ace);
     if (error != IDNA_ERR_OK) {
         return plain::done;
     }

@@ -59,6 +59,50 @@ template <typename Code> constexpr bool breaks_hyphen_rules(const Code *label, s
     return has_hyphens_at_3_4(label, size) || has_edge_hyphen(label, size);
 }
 
+// Whether the NUL-terminated bytes at name start with the ACE prefix, in
+// either case (no byte past a NUL is read).
+constexpr bool starts_with_ace_bytes(const char *name) {
+    return (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-';
+}
+
+// The empty labels that VerifyDnsLength refuses: every one but a final root
+// label (an empty last label after another one); to ACE that one too, as
+// the DNS has no label of no byte. final_root: the label is the last and
+// not the first.
+constexpr bool refuses_empty_label(std::size_t size, bool final_root, bool to_ace) {
+    return size == 0 && (!final_root || to_ace);
+}
+
+// The DNS's lengths that VerifyDnsLength keeps to ACE: a label of at most
+// 63 bytes, a name of at most 253 (an empty label is refused above).
+constexpr bool exceeds_dns_label(std::size_t size) {
+    return size > max_dns_label;
+}
+constexpr bool exceeds_dns_name(std::size_t size) {
+    return size > max_dns_name;
+}
+
+// What a name was found to hold that the processing refuses, and the first
+// error of them, in the order the steps find them: a control character,
+// the mapping's (a code point that is not valid, or that the STD3 rules
+// refuse), the first fault of a label, with VerifyDnsLength an empty label
+// and then, to ACE, the lengths.
+struct name_faults {
+    bool control = false;
+    bool disallowed = false;
+    int32_t label = IDNA_ERR_OK; // the first label's fault
+    bool empty = false;          // an empty label that refuses_empty_label refuses
+    bool too_long = false;       // a label or the name beyond the DNS's lengths
+};
+constexpr int32_t name_error(const name_faults &found, const settings &settings, bool to_ace) {
+    return found.control                                            ? IDNA_ERR_CONTROL_CHARACTER
+           : found.disallowed                                       ? IDNA_ERR_DISALLOWED
+           : found.label != IDNA_ERR_OK                             ? found.label
+           : settings.verify_dns_length && found.empty              ? IDNA_ERR_EMPTY_LABEL
+           : settings.verify_dns_length && to_ace && found.too_long ? IDNA_ERR_DNS_LENGTH
+                                                                    : IDNA_ERR_OK;
+}
+
 // The ASCII rows of the mapping table, for the settings: capital letters
 // map to lower case, the others are valid, but the STD3 rules allow only
 // the small letters, digits, hyphen and full stop; the control characters

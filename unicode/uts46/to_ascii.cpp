@@ -30,9 +30,9 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     // With VerifyDnsLength every label is measured, room or not, so that a
     // name too long for the DNS is told from a buffer too small.
     const bool measure = settings.verify_dns_length;
-    // A final root label too is an empty label for VerifyDnsLength (its
-    // length is 0, not 1 to 63), found, as the others are, before the
-    // lengths.
+    // A final root label too is an empty label for VerifyDnsLength to ACE
+    // (refuses_empty_label, scan.h; the processing has refused the others),
+    // found before the lengths, as name_error orders them.
     if (measure && name.size() > 1 && name.back() == full_stop) {
         return found(IDNA_ERR_EMPTY_LABEL, rule::A4_2,
                      static_cast<std::size_t>(std::count(name.begin(), name.end(), full_stop)));
@@ -51,7 +51,7 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
         const bool last = stop == end;
         auto size = static_cast<std::size_t>(stop - label);
         if (any < 0x80) {
-            if (measure && size > max_dns_label) {
+            if (measure && exceeds_dns_label(size)) {
                 return found(IDNA_ERR_DNS_LENGTH, rule::A4_2, index);
             }
             no_room = no_room || size > capacity - written;
@@ -109,7 +109,7 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
         label = stop + 1;
         ++index;
     }
-    if (measure && name_length > max_dns_name) {
+    if (measure && exceeds_dns_name(name_length)) {
         return found(IDNA_ERR_DNS_LENGTH, rule::A4_1, fault::nowhere);
     }
     if (no_room || written == capacity) {

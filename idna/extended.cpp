@@ -96,6 +96,24 @@ int32_t take_name(const platform::codepage &code_page, const char *name, std::si
     return used < size ? IDNA_ERR_SYSTEM : IDNA_ERR_OK;
 }
 
+// Whether the processed name holds an empty label that VerifyDnsLength
+// refuses from ACE.
+bool has_empty_label(const idna::uts46::processed &processed) {
+    const char32_t *const end = processed.text + processed.size;
+    for (const char32_t *start = processed.text;;) {
+        const char32_t *const dot = std::find(start, end, U'.');
+        const bool last = dot == end;
+        if (idna::uts46::refuses_empty_label(static_cast<std::size_t>(dot - start),
+                                             last && start != processed.text, false)) {
+            return true;
+        }
+        if (last) {
+            return false;
+        }
+        start = dot + 1;
+    }
+}
+
 // The whole processing, for names that need more than the plain ASCII
 // path; apart, so that its working storage is set up only for them. With
 // idna2008 IDNA2008's lookup checks the processed name.
@@ -133,7 +151,7 @@ int32_t take_name(const platform::codepage &code_page, const char *name, std::si
             std::none_of(errors, errors + processed.labels, [](uint8_t e) { return e != 0; })) {
             return error;
         }
-        if (settings.verify_dns_length && processed.empty_label) {
+        if (settings.verify_dns_length && has_empty_label(processed)) {
             return IDNA_ERR_EMPTY_LABEL;
         }
     }
@@ -219,8 +237,9 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
     }
     // A settled name has no empty label but a final root label, which
     // VerifyDnsLength refuses to ACE.
-    if (scan.settled && !((options & IDNA_VERIFY_DNS_LENGTH) != 0 && name[scan.length - 1] == '.' &&
-                          idna::uts46::refuses_empty_label(0, true, way == direction::to_ace))) {
+    if (scan.settled &&
+        !(idna::uts46::refuses_empty_label(0, true, way == direction::to_ace) &&
+          (options & IDNA_VERIFY_DNS_LENGTH) != 0 && name[scan.length - 1] == '.')) {
         return idna::core::copy_unchanged<true>(name, scan.length, out, capacity, *length)
                    ? IDNA_ERR_OK
                    : IDNA_ERR_NO_ROOM;

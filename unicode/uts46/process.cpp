@@ -180,7 +180,6 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     // The first error, as name_error orders them (the mapping has found no
     // control character); ToASCII adds the final root label and the
     // lengths.
-    result.empty_label = empty;
     name_faults found;
     found.disallowed = disallowed;
     found.label = first_fault(result);
@@ -566,7 +565,7 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
         // An empty label at the NUL after the first byte is a final root
         // label.
         found.empty |= refuses_empty_label(label_size, byte == '\0' && size != 0, to_ace);
-        found.too_long |= exceeds_dns_label(label_size);
+        found.too_long |= label_size > max_dns_label;
         if (byte == '\0') {
             break;
         }
@@ -575,7 +574,7 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
             return plain::ace_label;
         }
     }
-    found.too_long |= exceeds_dns_name(size);
+    found.too_long |= size > max_dns_name;
     if (size > max_input) {
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
         return plain::done;

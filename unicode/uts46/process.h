@@ -76,9 +76,6 @@ struct processed {
     // it), and no name of more than max_input code points is processed.
     uint8_t errors[max_input + 1];
     std::size_t labels = 0;
-    // Whether the name holds an empty label that VerifyDnsLength refuses
-    // (from ACE: refuses_empty_label, scan.h).
-    bool empty_label = false;
 
     std::span<const char32_t> code_points() const { return {text, size}; }
 };

@@ -19,6 +19,9 @@ namespace idna::uts46 {
 inline constexpr char32_t full_stop = U'.';
 inline constexpr char32_t zwnj = 0x200C;
 inline constexpr char32_t zwj = 0x200D;
+// The DNS's lengths that VerifyDnsLength keeps to ACE (plain_ascii and
+// to_ascii measure by them): a label of at most 63 bytes, a name of at
+// most 253; an empty label is refused apart (refuses_empty_label).
 inline constexpr std::size_t max_dns_label = 63;
 inline constexpr std::size_t max_dns_name = 253;
 inline constexpr std::string_view ace_prefix = "xn--";
@@ -71,15 +74,6 @@ constexpr bool starts_with_ace_bytes(const char *name) {
 // not the first.
 constexpr bool refuses_empty_label(std::size_t size, bool final_root, bool to_ace) {
     return size == 0 && (!final_root || to_ace);
-}
-
-// The DNS's lengths that VerifyDnsLength keeps to ACE: a label of at most
-// 63 bytes, a name of at most 253 (an empty label is refused above).
-constexpr bool exceeds_dns_label(std::size_t size) {
-    return size > max_dns_label;
-}
-constexpr bool exceeds_dns_name(std::size_t size) {
-    return size > max_dns_name;
 }
 
 // What a name was found to hold that the processing refuses, and the first

@@ -51,7 +51,7 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
         const bool last = stop == end;
         auto size = static_cast<std::size_t>(stop - label);
         if (any < 0x80) {
-            if (measure && exceeds_dns_label(size)) {
+            if (measure && size > max_dns_label) {
                 return found(IDNA_ERR_DNS_LENGTH, rule::A4_2, index);
             }
             no_room = no_room || size > capacity - written;
@@ -109,7 +109,7 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
         label = stop + 1;
         ++index;
     }
-    if (measure && exceeds_dns_name(name_length)) {
+    if (measure && name_length > max_dns_name) {
         return found(IDNA_ERR_DNS_LENGTH, rule::A4_1, fault::nowhere);
     }
     if (no_room || written == capacity) {

@@ -533,9 +533,8 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
                   uint32_t capacity, uint32_t &length, int32_t &error) {
     // One pass over the bytes: most are of no kind (small letters, digits,
     // hyphens) and cost a load and a test; the others are noted, and each
-    // label is looked at where it ends. The errors are then given in the
-    // order the steps find them: a control character, the mapping's, each
-    // label's, the empty labels, and (to ACE) the lengths.
+    // label is looked at where it ends. The first error is then
+    // name_error's, as for any other name.
     uint8_t kinds = 0;
     name_faults found;
     std::size_t label_start = 0;

@@ -103,8 +103,8 @@ bool has_empty_label(const idna::uts46::processed &processed) {
     for (const char32_t *start = processed.text;;) {
         const char32_t *const dot = std::find(start, end, U'.');
         const bool last = dot == end;
-        if (idna::uts46::refuses_empty_label(static_cast<std::size_t>(dot - start),
-                                             last && start != processed.text, false)) {
+        if (dot == start &&
+            idna::uts46::refuses_empty_label(last && start != processed.text, false)) {
             return true;
         }
         if (last) {
@@ -238,7 +238,7 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
     // A settled name has no empty label but a final root label, which
     // VerifyDnsLength refuses to ACE.
     if (scan.settled &&
-        !(idna::uts46::refuses_empty_label(0, true, way == direction::to_ace) &&
+        !(idna::uts46::refuses_empty_label(true, way == direction::to_ace) &&
           (options & IDNA_VERIFY_DNS_LENGTH) != 0 && name[scan.length - 1] == '.')) {
         return idna::core::copy_unchanged<true>(name, scan.length, out, capacity, *length)
                    ? IDNA_ERR_OK

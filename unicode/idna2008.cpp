@@ -371,7 +371,7 @@ int32_t process(std::span<const uint32_t> name, bool registration, uts46::proces
         }
         if (label.empty()) {
             // A final root label is no label.
-            error = uts46::refuses_empty_label(0, last && result.labels > 0, false)
+            error = uts46::refuses_empty_label(last && result.labels > 0, false)
                         ? IDNA_ERR_EMPTY_LABEL
                         : IDNA_ERR_OK;
         } else if (any >= 0x80) {

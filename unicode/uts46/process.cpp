@@ -75,7 +75,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             bool unchecked = false;
             bool decoded_label = false;
             label_fault why;
-            if (refuses_empty_label(size, last && result.labels != 0, false)) {
+            if (size == 0 && refuses_empty_label(last && result.labels != 0, false)) {
                 if (!empty && site != nullptr) {
                     site->empty_label = result.labels;
                 }
@@ -536,7 +536,9 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
     // label is looked at where it ends. The first error is then
     // name_error's, as for any other name.
     uint8_t kinds = 0;
-    name_faults found;
+    int32_t label_error = IDNA_ERR_OK;
+    bool empty = false;
+    bool too_long = false;
     std::size_t label_start = 0;
     std::size_t size = 0;
     if (starts_with_ace_bytes(name)) {
@@ -557,14 +559,14 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
         }
         const std::size_t label_size = size - label_start;
         const char *const label = name + label_start;
-        if (label_size != 0 && settings.check_hyphens && found.label == IDNA_ERR_OK &&
+        if (label_size != 0 && settings.check_hyphens && label_error == IDNA_ERR_OK &&
             breaks_hyphen_rules(label, label_size)) {
-            found.label = IDNA_ERR_HYPHENS;
+            label_error = IDNA_ERR_HYPHENS;
         }
         // An empty label at the NUL after the first byte is a final root
         // label.
-        found.empty |= refuses_empty_label(label_size, byte == '\0' && size != 0, to_ace);
-        found.too_long |= label_size > max_dns_label;
+        empty |= label_size == 0 && refuses_empty_label(byte == '\0' && size != 0, to_ace);
+        too_long |= label_size > max_dns_label;
         if (byte == '\0') {
             break;
         }
@@ -573,13 +575,17 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
             return plain::ace_label;
         }
     }
-    found.too_long |= size > max_dns_name;
+    too_long |= size > max_dns_name;
     if (size > max_input) {
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
         return plain::done;
     }
+    name_faults found;
     found.control = (kinds & kind_control) != 0;
     found.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
+    found.label = label_error;
+    found.empty = empty;
+    found.too_long = too_long;
     error = name_error(found, settings, to_ace);
     if (error != IDNA_ERR_OK) {
         return plain::done;

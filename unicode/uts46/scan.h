@@ -68,12 +68,13 @@ constexpr bool starts_with_ace_bytes(const char *name) {
     return (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-';
 }
 
-// The empty labels that VerifyDnsLength refuses: every one but a final root
-// label (an empty last label after another one); to ACE that one too, as
-// the DNS has no label of no byte. final_root: the label is the last and
-// not the first.
-constexpr bool refuses_empty_label(std::size_t size, bool final_root, bool to_ace) {
-    return size == 0 && (!final_root || to_ace);
+// Whether VerifyDnsLength refuses an empty label: every one but a final
+// root label (an empty last label after another one); to ACE that one too,
+// as the DNS has no label of no byte. final_root: the label is the last and
+// not the first. (Asked of an empty label alone, so that what final_root
+// costs is spent on no other.)
+constexpr bool refuses_empty_label(bool final_root, bool to_ace) {
+    return !final_root || to_ace;
 }
 
 // What a name was found to hold that the processing refuses, and the first

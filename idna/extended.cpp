@@ -11,6 +11,7 @@
 
 #include "unicode/idna2008.h"
 #include "unicode/uts46/process.h"
+#include "unicode/uts46/scan.h"
 #include "unicode/uts46/to_ascii.h"
 #include "unicode/uts46/to_unicode.h"
 
@@ -95,16 +96,18 @@ int32_t take_name(const platform::codepage &code_page, const char *name, std::si
     return used < size ? IDNA_ERR_SYSTEM : IDNA_ERR_OK;
 }
 
-// An empty label other than a final root label, or the empty name.
+// Whether the processed name holds an empty label that VerifyDnsLength
+// refuses from ACE.
 bool has_empty_label(const idna::uts46::processed &processed) {
     const char32_t *const end = processed.text + processed.size;
-    const char32_t *start = processed.text;
-    for (;;) {
+    for (const char32_t *start = processed.text;;) {
         const char32_t *const dot = std::find(start, end, U'.');
-        if (dot == start && (dot != end || start == processed.text)) {
+        const bool last = dot == end;
+        if (dot == start &&
+            idna::uts46::refuses_empty_label(last && start != processed.text, false)) {
             return true;
         }
-        if (dot == end) {
+        if (last) {
             return false;
         }
         start = dot + 1;
@@ -228,15 +231,15 @@ int32_t convert_valid(uint32_t code_page, uint32_t options, const char *name, ch
     // A name that starts with an x is not settled, and one that starts with
     // an ACE label goes the whole way at once.
     idna::core::short_scan scan;
-    const bool ace_start =
-        (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-';
+    const bool ace_start = idna::uts46::starts_with_ace_bytes(name);
     if ((name[0] | 0x20) != 'x') {
         scan = idna::core::scan_short(name);
     }
-    // To ACE, VerifyDnsLength refuses a final dot, which a settled name may
-    // have.
-    if (scan.settled && !(way == direction::to_ace && (options & IDNA_VERIFY_DNS_LENGTH) != 0 &&
-                          name[scan.length - 1] == '.')) {
+    // A settled name has no empty label but a final root label, which
+    // VerifyDnsLength refuses to ACE.
+    if (scan.settled &&
+        !(idna::uts46::refuses_empty_label(true, way == direction::to_ace) &&
+          (options & IDNA_VERIFY_DNS_LENGTH) != 0 && name[scan.length - 1] == '.')) {
         return idna::core::copy_unchanged<true>(name, scan.length, out, capacity, *length)
                    ? IDNA_ERR_OK
                    : IDNA_ERR_NO_ROOM;

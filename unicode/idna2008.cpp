@@ -21,16 +21,14 @@ using unicode::idna2008_property;
 using unicode::joining_type;
 using unicode::script;
 
-constexpr char32_t full_stop = U'.';
-constexpr char32_t zwnj = 0x200C;
-constexpr char32_t zwj = 0x200D;
-constexpr uint8_t virama = 9; // Canonical_Combining_Class of the viramas
-constexpr std::size_t max_dns_label = 63;
-constexpr std::size_t ace_prefix_size = 4;
+using uts46::full_stop;
+using uts46::is_control;
+using uts46::max_dns_label;
+using uts46::zwj;
+using uts46::zwnj;
 
-constexpr bool is_control(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
+constexpr uint8_t virama = 9; // Canonical_Combining_Class of the viramas
+constexpr std::size_t ace_prefix_size = uts46::ace_prefix.size();
 
 constexpr bool is_ascii_letter_digit(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -472,7 +470,9 @@ int32_t process_name(std::span<const uint32_t> name, bool registration, uts46::p
         }
         if (label.empty()) {
             // A final root label is no label.
-            error = last && result.labels > 0 ? IDNA_ERR_OK : IDNA_ERR_EMPTY_LABEL;
+            error = uts46::refuses_empty_label(last && result.labels > 0, false)
+                        ? IDNA_ERR_EMPTY_LABEL
+                        : IDNA_ERR_OK;
             why.broken = uts46::rule::X4_2;
         } else if (any >= 0x80) {
             error = check_u_label_at<tracking>(label, false, &why);

@@ -79,7 +79,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             bool unchecked = false;
             bool decoded_label = false;
             label_fault why;
-            if (size == 0 && !(last && result.labels != 0)) {
+            if (size == 0 && refuses_empty_label(last && result.labels != 0, false)) {
                 if (!empty && site != nullptr) {
                     site->empty_label = result.labels;
                 }
@@ -212,9 +212,14 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             site->decoded = false;
         }
     }
-    // The first error: the mapping's, then each label's in order, then an
-    // empty label (no empty label but a final root label, and not an empty
-    // name).
+    // The first error, as name_error orders them (the mapping has found no
+    // control character); ToASCII adds the final root label and the
+    // lengths.
+    name_faults found;
+    found.disallowed = disallowed;
+    found.label = first_fault(result);
+    found.empty = empty;
+    const int32_t error = name_error(found, settings, false);
     if (disallowed) {
         if (site != nullptr) {
             // The first code point that is not valid, or that the STD3
@@ -229,21 +234,16 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             site->broken =
                 bad < unicode_name.size() && unicode_name[bad] < 0x80 ? rule::U1 : rule::V7;
         }
-        return IDNA_ERR_DISALLOWED;
     }
-    if (const int32_t error = first_fault(result)) {
-        return error;
-    }
-    if (settings.verify_dns_length && empty) {
+    if (error == IDNA_ERR_EMPTY_LABEL) {
         if (site != nullptr) {
             site->label = site->empty_label;
             site->broken = rule::X4_2;
             site->at = fault::nowhere;
             site->decoded = false;
         }
-        return IDNA_ERR_EMPTY_LABEL;
     }
-    return IDNA_ERR_OK;
+    return error;
 }
 
 // A name that the processing leaves as it is, whatever the settings, is
@@ -597,20 +597,15 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
                   uint32_t capacity, uint32_t &length, int32_t &error) {
     // One pass over the bytes: most are of no kind (small letters, digits,
     // hyphens) and cost a load and a test; the others are noted, and each
-    // label is looked at where it ends. The errors are then given in the
-    // order the steps find them: a control character, the mapping's, each
-    // label's, the empty labels, and (to ACE) the lengths.
+    // label is looked at where it ends. The first error is then
+    // name_error's, as for any other name.
     uint8_t kinds = 0;
     int32_t label_error = IDNA_ERR_OK;
     bool empty = false;
     bool too_long = false;
     std::size_t label_start = 0;
     std::size_t size = 0;
-    const auto ace_label_at = [name](std::size_t at) {
-        return (name[at] | 0x20) == 'x' && (name[at + 1] | 0x20) == 'n' && name[at + 2] == '-' &&
-               name[at + 3] == '-';
-    };
-    if (ace_label_at(0)) {
+    if (starts_with_ace_bytes(name)) {
         return plain::ace_label;
     }
     for (;; ++size) {
@@ -632,15 +627,15 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
             breaks_hyphen_rules(label, label_size)) {
             label_error = IDNA_ERR_HYPHENS;
         }
-        // To ACE, VerifyDnsLength refuses the final root label too.
-        const bool root = byte == '\0' && label_size == 0 && size != 0;
-        empty |= label_size == 0 && (!root || to_ace);
+        // An empty label at the NUL after the first byte is a final root
+        // label.
+        empty |= label_size == 0 && refuses_empty_label(byte == '\0' && size != 0, to_ace);
         too_long |= label_size > max_dns_label;
         if (byte == '\0') {
             break;
         }
         label_start = size + 1;
-        if (ace_label_at(label_start)) {
+        if (starts_with_ace_bytes(name + label_start)) {
             return plain::ace_label;
         }
     }
@@ -649,12 +644,13 @@ plain plain_ascii(const char *name, const settings &settings, bool to_ace, char 
         error = IDNA_ERR_NAME_TOO_LONG; // as for any other name
         return plain::done;
     }
-    error = (kinds & kind_control) != 0                        ? IDNA_ERR_CONTROL_CHARACTER
-            : settings.std3_rules && (kinds & kind_std3) != 0  ? IDNA_ERR_DISALLOWED
-            : label_error != IDNA_ERR_OK                       ? label_error
-            : settings.verify_dns_length && empty              ? IDNA_ERR_EMPTY_LABEL
-            : settings.verify_dns_length && to_ace && too_long ? IDNA_ERR_DNS_LENGTH
-                                                               : IDNA_ERR_OK;
+    name_faults found;
+    found.control = (kinds & kind_control) != 0;
+    found.disallowed = settings.std3_rules && (kinds & kind_std3) != 0;
+    found.label = label_error;
+    found.empty = empty;
+    found.too_long = too_long;
+    error = name_error(found, settings, to_ace);
     if (error != IDNA_ERR_OK) {
         return plain::done;
     }

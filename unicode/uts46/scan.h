@@ -19,6 +19,9 @@ namespace idna::uts46 {
 inline constexpr char32_t full_stop = U'.';
 inline constexpr char32_t zwnj = 0x200C;
 inline constexpr char32_t zwj = 0x200D;
+// The DNS's lengths that VerifyDnsLength keeps to ACE (plain_ascii and
+// to_ascii measure by them): a label of at most 63 bytes, a name of at
+// most 253; an empty label is refused apart (refuses_empty_label).
 inline constexpr std::size_t max_dns_label = 63;
 inline constexpr std::size_t max_dns_name = 253;
 inline constexpr std::string_view ace_prefix = "xn--";
@@ -57,6 +60,42 @@ template <typename Code> constexpr bool has_edge_hyphen(const Code *label, std::
 }
 template <typename Code> constexpr bool breaks_hyphen_rules(const Code *label, std::size_t size) {
     return has_hyphens_at_3_4(label, size) || has_edge_hyphen(label, size);
+}
+
+// Whether the NUL-terminated bytes at name start with the ACE prefix, in
+// either case (no byte past a NUL is read).
+constexpr bool starts_with_ace_bytes(const char *name) {
+    return (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'n' && name[2] == '-' && name[3] == '-';
+}
+
+// Whether VerifyDnsLength refuses an empty label: every one but a final
+// root label (an empty last label after another one); to ACE that one too,
+// as the DNS has no label of no byte. final_root: the label is the last and
+// not the first. (Asked of an empty label alone, so that what final_root
+// costs is spent on no other.)
+constexpr bool refuses_empty_label(bool final_root, bool to_ace) {
+    return !final_root || to_ace;
+}
+
+// What a name was found to hold that the processing refuses, and the first
+// error of them, in the order the steps find them: a control character,
+// the mapping's (a code point that is not valid, or that the STD3 rules
+// refuse), the first fault of a label, with VerifyDnsLength an empty label
+// and then, to ACE, the lengths.
+struct name_faults {
+    bool control = false;
+    bool disallowed = false;
+    int32_t label = IDNA_ERR_OK; // the first label's fault
+    bool empty = false;          // an empty label that refuses_empty_label refuses
+    bool too_long = false;       // a label or the name beyond the DNS's lengths
+};
+constexpr int32_t name_error(const name_faults &found, const settings &settings, bool to_ace) {
+    return found.control                                            ? IDNA_ERR_CONTROL_CHARACTER
+           : found.disallowed                                       ? IDNA_ERR_DISALLOWED
+           : found.label != IDNA_ERR_OK                             ? found.label
+           : settings.verify_dns_length && found.empty              ? IDNA_ERR_EMPTY_LABEL
+           : settings.verify_dns_length && to_ace && found.too_long ? IDNA_ERR_DNS_LENGTH
+                                                                    : IDNA_ERR_OK;
 }
 
 // The ASCII rows of the mapping table, for the settings: capital letters

@@ -30,9 +30,9 @@ int32_t to_ascii(std::span<const char32_t> name, const settings &settings, char 
     // With VerifyDnsLength every label is measured, room or not, so that a
     // name too long for the DNS is told from a buffer too small.
     const bool measure = settings.verify_dns_length;
-    // A final root label too is an empty label for VerifyDnsLength (its
-    // length is 0, not 1 to 63), found, as the others are, before the
-    // lengths.
+    // A final root label too is an empty label for VerifyDnsLength to ACE
+    // (refuses_empty_label, scan.h; the processing has refused the others),
+    // found before the lengths, as name_error orders them.
     if (measure && name.size() > 1 && name.back() == full_stop) {
         return found(IDNA_ERR_EMPTY_LABEL, rule::A4_2,
                      static_cast<std::size_t>(std::count(name.begin(), name.end(), full_stop)));

@@ -790,11 +790,11 @@ TEST(Uts46, NamesLeftAsTheyAreAsTheWholeWay) {
 }
 
 // An ASCII name whose labels the processing leaves as they are, or decodes
-// to simple characters alone, takes a shortcut from its bytes, which must
+// to check-free characters alone, takes a shortcut from its bytes, which must
 // come to what the processing of its code points makes of it, in every
 // setting; where a label ends the shortcut, the rest goes on from it.
 TEST(Uts46, AsciiNamesAsTheirCodePoints) {
-    // ACE labels of simple characters, of a hyphen where the hyphen rules
+    // ACE labels of check-free characters, of a hyphen where the hyphen rules
     // refuse one, of ASCII alone, of a right-to-left label, of a mark first,
     // of a text not in NFC, of a joiner; Punycode that does not decode.
     std::vector<std::string> pieces = {"a", "7", "-", ".", "xn--", "xn--zz"};

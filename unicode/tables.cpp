@@ -143,7 +143,7 @@ const properties property_records[117] = {
     {bidi_class::L, joining_type::U, 226, flag_mark},
 };
 
-const uint8_t simple_index[1024] = {
+const uint8_t check_free_index[1024] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 12, 23, 24,
     12, 25, 12, 12, 12, 26, 12, 12, 12, 12, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
     41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 59, 63,
@@ -190,7 +190,7 @@ const uint8_t simple_index[1024] = {
     167, 12, 168, 12, 12, 12, 12, 12, 12,
 };
 
-const uint64_t simple_words[169] = {
+const uint64_t check_free_words[169] = {
     0x3FF200000000000, 0x7FFFFFE00000000, 0x88C35AFE00000000, 0xFFFFFFFF00800000,
     0x55A2AAAAAAAAAAAA, 0x54AAAAAAAAAAA954, 0xEE512D2A4E243129, 0xAA21AAAAB555400F,
     0x93FAAAAAAAAAAAAA, 0xFFFFFFFFFFFFAA85, 0xFE00FFFFFFFFFFFF, 0xFFFFFFE0C0FFFFFF, 0x0,
@@ -228,7 +228,7 @@ const uint64_t simple_words[169] = {
     0x30000, 0xE00000000000FF00, 0x60,
 };
 
-const uint8_t plain_index[1024] = {
+const uint8_t bidi_only_index[1024] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
     26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
     50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 26, 68, 69, 70, 26, 71,
@@ -275,7 +275,7 @@ const uint8_t plain_index[1024] = {
     174, 175, 176, 12, 177, 12, 12, 12, 12, 12, 12,
 };
 
-const uint64_t plain_words[178] = {
+const uint64_t bidi_only_words[178] = {
     0x3FF200000000000, 0x7FFFFFE00000000, 0x88C35AFE00000000, 0xFFFFFFFF00800000,
     0x55A2AAAAAAAAAAAA, 0x54AAAAAAAAAAA954, 0xEE512D2A4E243129, 0xAA21AAAAB555400F,
     0x93FAAAAAAAAAAAAA, 0xFFFFFFFFFFFFAA85, 0xFE00FFFFFFFFFFFF, 0xFFFFFFE0C0FFFFFF, 0x0,

@@ -44,7 +44,7 @@ namespace idna::unicode::tables {
 // The bit fields of the packed entries, from bit 0 up.
 inline constexpr unsigned idna_status_bits = 3;
 inline constexpr unsigned idna_mapping_length_bits = 5;
-inline constexpr unsigned idna_simple_bits = 1;
+inline constexpr unsigned idna_check_free_bits = 1;
 inline constexpr unsigned idna_mapping_offset_bits = 20;
 inline constexpr unsigned idna_idna2008_bits = 3;
 inline constexpr unsigned norm_decomposition_offset_bits = 14;
@@ -101,13 +101,13 @@ struct script_record {
 };
 
 extern const properties property_records[117];
-// Bit c % 64 of simple_words[simple_index[c / 64]]: whether c, of the BMP, is
-// valid and simple (the simple flag of its IDNA entry); of plain_words: valid
-// and simple but for its bidi class.
-extern const uint8_t simple_index[1024];
-extern const uint64_t simple_words[169];
-extern const uint8_t plain_index[1024];
-extern const uint64_t plain_words[178];
+// Bit c % 64 of check_free_words[check_free_index[c / 64]]: whether c, of the BMP, is
+// valid and check-free (the check-free flag of its IDNA entry); of bidi_only_words: valid
+// and check-free but for its bidi class.
+extern const uint8_t check_free_index[1024];
+extern const uint64_t check_free_words[169];
+extern const uint8_t bidi_only_index[1024];
+extern const uint64_t bidi_only_words[178];
 // Of pvalid_words: PVALID by RFC 5892, or the full stop U+002E between
 // labels.
 extern const uint8_t pvalid_index[1024];

@@ -33,9 +33,9 @@ struct idna_entry {
     // Valid and needing no check beyond that: NFC_Quick_Check Yes,
     // combining class 0, no mark, bidi class neither R, AL nor AN, and of
     // ASCII only a-z, 0-9 and the hyphen; mapped, where the mapping is all
-    // such code points. A text of simple code points is in NFC and holds
+    // such code points. A text of check-free code points is in NFC and holds
     // no joiner and no right-to-left character.
-    bool simple;
+    bool check_free;
 };
 
 // Bidi_Class (extracted/DerivedBidiClass.txt).

@@ -21,35 +21,35 @@ namespace idna::unicode {
 inline idna_entry idna_lookup(char32_t c) {
     const uint32_t entry = tables::idna_entry(c);
     constexpr unsigned length_shift = tables::idna_status_bits;
-    constexpr unsigned simple_shift = length_shift + tables::idna_mapping_length_bits;
-    constexpr unsigned offset_shift = simple_shift + tables::idna_simple_bits;
+    constexpr unsigned check_free_shift = length_shift + tables::idna_mapping_length_bits;
+    constexpr unsigned offset_shift = check_free_shift + tables::idna_check_free_bits;
     const auto status = static_cast<idna_status>(entry & ((1u << tables::idna_status_bits) - 1));
     const std::size_t length =
         entry >> length_shift & ((1u << tables::idna_mapping_length_bits) - 1);
     const std::size_t offset =
         entry >> offset_shift & ((1u << tables::idna_mapping_offset_bits) - 1);
-    return {status, {tables::pool + offset, length}, (entry >> simple_shift & 1) != 0};
+    return {status, {tables::pool + offset, length}, (entry >> check_free_shift & 1) != 0};
 }
 
-// Valid and simple (idna_entry::simple, with the status valid): from a bit
+// Valid and check-free (idna_entry::check_free, with the status valid): from a bit
 // table in the BMP, from the IDNA entry beyond it.
-inline bool is_simple_valid(char32_t c) {
+inline bool is_check_free(char32_t c) {
     if (c < 0x10000) {
-        return (tables::simple_words[tables::simple_index[c >> 6]] >> (c & 63) & 1) != 0;
+        return (tables::check_free_words[tables::check_free_index[c >> 6]] >> (c & 63) & 1) != 0;
     }
     const idna_entry entry = idna_lookup(c);
-    return entry.simple && entry.status == idna_status::valid;
+    return entry.check_free && entry.status == idna_status::valid;
 }
 
 inline const tables::properties &properties_of(char32_t c) {
     return tables::property_records[tables::property_index(c)];
 }
 
-// Valid and simple but for the bidi class, which may be R, AL or AN: such a
+// Valid and check-free but for the bidi class, which may be R, AL or AN: such a
 // code point needs no check but the bidi rules.
-inline bool is_plain_valid(char32_t c) {
+inline bool is_bidi_only(char32_t c) {
     if (c < 0x10000) {
-        return (tables::plain_words[tables::plain_index[c >> 6]] >> (c & 63) & 1) != 0;
+        return (tables::bidi_only_words[tables::bidi_only_index[c >> 6]] >> (c & 63) & 1) != 0;
     }
     const tables::properties &properties = properties_of(c);
     return idna_lookup(c).status == idna_status::valid && properties.ccc == 0 &&
@@ -76,7 +76,7 @@ inline joining_type joining(char32_t c) {
 // U+10FFFF, as the file's @missing line has it.
 inline idna2008_property idna2008(char32_t c) {
     constexpr unsigned shift = tables::idna_status_bits + tables::idna_mapping_length_bits +
-                               tables::idna_simple_bits + tables::idna_mapping_offset_bits;
+                               tables::idna_check_free_bits + tables::idna_mapping_offset_bits;
     return static_cast<idna2008_property>(tables::idna_entry(c) >> shift);
 }
 

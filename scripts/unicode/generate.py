@@ -117,8 +117,8 @@ S_COUNT = L_COUNT * V_COUNT * T_COUNT
 NORM_FIELDS = [("decomposition_offset", 14), ("decomposition_length", 3),
                ("compositions_offset", 10), ("compositions_count", 5)]
 # An IDNA entry: the status, the mapping's length, whether the code point is
-# simple (below) and the mapping's offset in the pool.
-IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("simple", 1), ("mapping_offset", 20),
+# check-free (below) and the mapping's offset in the pool.
+IDNA_FIELDS = [("status", 3), ("mapping_length", 5), ("check_free", 1), ("mapping_offset", 20),
                ("idna2008", 3)]
 # A composition: the composite and the index of its second code point.
 COMPOSITION_FIELDS = [("composite", 21), ("second", 11)]
@@ -735,31 +735,31 @@ def generate(data_directory, public_suffix_list):
         zone_scripts.append(own.pop())
 
 
-    # IDNA: status, mapping, simple. A simple code point is valid and needs no
+    # IDNA: status, mapping, check-free. A check-free code point is valid and needs no
     # check beyond its status: NFC_Quick_Check Yes, combining class 0, no
     # mark, bidi class neither R, AL nor AN, and among the ASCII ones only
-    # the small letters, digits and hyphen. A text of simple code points is
+    # the small letters, digits and hyphen. A text of check-free code points is
     # in NFC and holds no joiner and no right-to-left character. A mapped
-    # code point is simple where its mapping is all simple code points.
+    # code point is check-free where its mapping is all check-free code points.
     right_to_left = {BIDI_CLASSES.index(name) for name in ("R", "AL", "AN")}
 
-    # A plain code point is valid and needs no check but the bidi rules:
-    # simple but for its bidi class.
-    def plain_valid(c):
+    # A bidi-only code point is valid and needs no check but the bidi rules:
+    # check-free but for its bidi class.
+    def bidi_only(c):
         return (status[c] == "valid" and quick[c] == "Y" and ccc[c] == 0 and
                 categories[c] not in MARK_CATEGORIES and (c >= 0x80 or c in ldh))
 
-    def simple_valid(c):
-        return plain_valid(c) and bidi[c] not in right_to_left
-    simple = [simple_valid(c) or (status[c] == "mapped" and all(map(simple_valid, mapping[c])))
+    def check_free(c):
+        return bidi_only(c) and bidi[c] not in right_to_left
+    check_free_flags = [check_free(c) or (status[c] == "mapped" and all(map(check_free, mapping[c])))
               for c in range(SIZE)]
     status_numbers = list(IDNA_STATUSES)
     idna_entries = {}
-    for s, m, f, p in set(zip(status, mapping, simple, idna2008)):
+    for s, m, f, p in set(zip(status, mapping, check_free_flags, idna2008)):
         idna_entries[s, m, f, p] = pack(IDNA_FIELDS, (status_numbers.index(s), len(m), int(f),
                                                       pool.offset(m), p))
-    idna = [idna_entries[key] for key in zip(status, mapping, simple, idna2008)]
-    # The valid simple and the plain code points of the BMP, and those PVALID
+    idna = [idna_entries[key] for key in zip(status, mapping, check_free_flags, idna2008)]
+    # The check-free and the bidi-only code points of the BMP, and those PVALID
     # by RFC 5892 (with the full stop between labels), a bit per code point:
     # a word of 64 bits per block, each distinct word once.
     pvalid = IDNA2008_PROPERTIES.index("PVALID")
@@ -767,7 +767,7 @@ def generate(data_directory, public_suffix_list):
     def pvalid_or_full_stop(c):
         return idna2008[c] == pvalid or c == ord(".")
     bits = {}
-    for name, valid in (("simple", simple_valid), ("plain", plain_valid),
+    for name, valid in (("check_free", check_free), ("bidi_only", bidi_only),
                         ("pvalid", pvalid_or_full_stop)):
         words = Records()
         index = [words(sum(1 << i for i in range(64) if valid(block + i)))
@@ -912,13 +912,13 @@ struct script_record {{
 }};
 
 extern const properties property_records[{properties}];
-// Bit c % 64 of simple_words[simple_index[c / 64]]: whether c, of the BMP, is
-// valid and simple (the simple flag of its IDNA entry); of plain_words: valid
-// and simple but for its bidi class.
-extern const uint8_t simple_index[1024];
-extern const uint64_t simple_words[{len(bits["simple"][1])}];
-extern const uint8_t plain_index[1024];
-extern const uint64_t plain_words[{len(bits["plain"][1])}];
+// Bit c % 64 of check_free_words[check_free_index[c / 64]]: whether c, of the BMP, is
+// valid and check-free (the check-free flag of its IDNA entry); of bidi_only_words: valid
+// and check-free but for its bidi class.
+extern const uint8_t check_free_index[1024];
+extern const uint64_t check_free_words[{len(bits["check_free"][1])}];
+extern const uint8_t bidi_only_index[1024];
+extern const uint64_t bidi_only_words[{len(bits["bidi_only"][1])}];
 // Of pvalid_words: PVALID by RFC 5892, or the full stop U+002E between
 // labels.
 extern const uint8_t pvalid_index[1024];

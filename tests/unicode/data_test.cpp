@@ -88,32 +88,32 @@ TEST(UnicodeData, IdnaMappingTable) {
     }
 }
 
-// The simple flag and the plain bits against the properties they stand
+// The check-free flag and the bidi-only bits against the properties they stand
 // for, each of which the other tests check against its own file.
 TEST(UnicodeData, SimpleCodePoints) {
-    const auto plain_valid = [](char32_t c) {
+    const auto bidi_only = [](char32_t c) {
         return idna_lookup(c).status == idna_status::valid && is_nfc_quick({&c, 1}) &&
                combining_class(c) == 0 && !is_mark(c) &&
                (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
     };
-    const auto simple_valid = [&](char32_t c) {
+    const auto check_free = [&](char32_t c) {
         const bidi_class type = bidi(c);
-        return plain_valid(c) && type != bidi_class::R && type != bidi_class::AL &&
+        return bidi_only(c) && type != bidi_class::R && type != bidi_class::AL &&
                type != bidi_class::AN;
     };
     for (char32_t c = 0; c < code_points; ++c) {
         const idna_entry entry = idna_lookup(c);
-        ASSERT_EQ(entry.simple, simple_valid(c) || (entry.status == idna_status::mapped &&
-                                                    std::all_of(entry.mapping.begin(),
-                                                                entry.mapping.end(), simple_valid)))
+        ASSERT_EQ(entry.check_free, check_free(c) || (entry.status == idna_status::mapped &&
+                                                      std::all_of(entry.mapping.begin(),
+                                                                  entry.mapping.end(), check_free)))
             << name_of(c);
-        ASSERT_EQ(is_simple_valid(c), simple_valid(c)) << name_of(c);
-        ASSERT_EQ(is_plain_valid(c), plain_valid(c)) << name_of(c);
+        ASSERT_EQ(is_check_free(c), check_free(c)) << name_of(c);
+        ASSERT_EQ(is_bidi_only(c), bidi_only(c)) << name_of(c);
     }
     for (const char32_t c : beyond) {
-        EXPECT_FALSE(idna_lookup(c).simple) << name_of(c);
-        EXPECT_FALSE(is_simple_valid(c)) << name_of(c);
-        EXPECT_FALSE(is_plain_valid(c)) << name_of(c);
+        EXPECT_FALSE(idna_lookup(c).check_free) << name_of(c);
+        EXPECT_FALSE(is_check_free(c)) << name_of(c);
+        EXPECT_FALSE(is_bidi_only(c)) << name_of(c);
     }
 }
 

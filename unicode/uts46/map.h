@@ -55,8 +55,8 @@ struct mapping_facts {
     bool disallowed = false; // a disallowed character, kept
     bool std3 = false;       // with the STD3 rules, an ASCII character they refuse written
     bool joiner = false;     // a ZWNJ or ZWJ, kept
-    bool simple = true;      // only ASCII and simple code points written
-    bool plain = true;       // only ASCII, simple and plain code points written
+    bool check_free = true;  // only ASCII and check-free code points written
+    bool bidi_only = true;   // only ASCII, check-free and bidi-only code points written
     char32_t highest = 0;    // the highest code point written
 };
 
@@ -93,28 +93,28 @@ template <typename Code>
             const unicode::idna_entry entry = unicode::idna_lookup(c);
             switch (entry.status) {
             case idna_status::valid:
-                facts.simple &= entry.simple;
-                facts.plain &= entry.simple || unicode::is_plain_valid(c);
+                facts.check_free &= entry.check_free;
+                facts.bidi_only &= entry.check_free || unicode::is_bidi_only(c);
                 fits = out.add(c);
                 break;
             case idna_status::ignored:
                 break;
             case idna_status::mapped:
-                facts.simple &= entry.simple;
-                facts.plain &= entry.simple;
+                facts.check_free &= entry.check_free;
+                facts.bidi_only &= entry.check_free;
                 if (c == capital_sharp_s && settings.transitional) {
                     // Transitional processing maps U+1E9E as U+00DF, its
                     // mapping, to "ss".
                     fits = out.add(std::span<const char32_t>(U"ss", 2));
                     break;
                 }
-                facts.std3 |= settings.std3_rules && !entry.simple &&
+                facts.std3 |= settings.std3_rules && !entry.check_free &&
                               std::any_of(entry.mapping.begin(), entry.mapping.end(),
                                           [](char32_t m) { return m < 0x80 && !is_ldh(m); });
                 fits = out.add(entry.mapping);
                 break;
             case idna_status::deviation:
-                facts.simple = facts.plain = false;
+                facts.check_free = facts.bidi_only = false;
                 if (settings.transitional) {
                     fits = out.add(entry.mapping);
                 } else {
@@ -123,7 +123,7 @@ template <typename Code>
                 }
                 break;
             case idna_status::disallowed:
-                facts.simple = facts.plain = false;
+                facts.check_free = facts.bidi_only = false;
                 disallowed = true;
                 fits = out.add(c);
                 break;

@@ -22,7 +22,7 @@ inline int32_t normalize(char32_t *text, std::size_t size, const mapping_facts &
                          std::size_t &normalised_size, bool &normalised) {
     normalised_size = size;
     // Below U+0300 every character is a starter that NFC leaves alone.
-    normalised = !facts.plain && facts.highest >= 0x300 && !unicode::is_nfc_quick({text, size});
+    normalised = !facts.bidi_only && facts.highest >= 0x300 && !unicode::is_nfc_quick({text, size});
     if (!normalised) {
         return IDNA_ERR_OK;
     }

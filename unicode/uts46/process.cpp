@@ -62,7 +62,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
     result.size = 0;
     result.labels = 0;
     // Whether the name may hold a character of bidi class R, AL or AN.
-    bool right_to_left = !facts.simple && facts.highest >= 0x0590;
+    bool right_to_left = !facts.check_free && facts.highest >= 0x0590;
     bool empty = false;
     // (tracking) The first code point that is not valid, or that the STD3
     // rules refuse, in a label as the input has it: a decoded label's are
@@ -74,7 +74,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
             char32_t *const at = result.text + result.size;
             std::size_t size = label.size();
             int32_t error = IDNA_ERR_OK;
-            bool marks = !facts.plain;
+            bool marks = !facts.bidi_only;
             bool joiners = facts.joiner;
             bool unchecked = false;
             bool decoded_label = false;
@@ -247,7 +247,7 @@ int32_t after_mapping(Char *mapped, std::size_t mapped_size, const mapping_facts
 }
 
 // A name that the processing leaves as it is, whatever the settings, is
-// settled: simple code points and the ASCII characters that every setting
+// settled: check-free code points and the ASCII characters that every setting
 // keeps, and settled labels but for a final root label. Its processed
 // form, which this writes into result where it is, is the name itself,
 // every label without a fault.
@@ -271,7 +271,7 @@ template <typename Code>
             if (ascii_kinds[c] != ascii_valid) {
                 return false;
             }
-        } else if (!unicode::is_simple_valid(c)) {
+        } else if (!unicode::is_check_free(c)) {
             return false;
         }
     }
@@ -284,7 +284,7 @@ template <typename Code>
 }
 
 // An ASCII name of the bytes that every setting keeps whose labels are
-// settled, or ACE labels of settled labels of plain code points with at
+// settled, or ACE labels of settled labels of bidi-only code points with at
 // least one beyond ASCII, is settled too: its processed form is the name
 // with its ACE labels decoded, every label without a fault but for the
 // bidi rules, which a right-to-left label brings. This writes it into
@@ -312,17 +312,17 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
                 (settings.round_trip && !idna2008::encodes_back(as_units({at, count}), whole))) {
                 return not_settled;
             }
-            bool simple = true;
+            bool check_free = true;
             char32_t any = 0;
             for (uint32_t i = 0; i < count; ++i) {
-                simple &= unicode::is_simple_valid(at[i]);
+                check_free &= unicode::is_check_free(at[i]);
                 any |= at[i];
             }
-            if ((!simple && !std::all_of(at, at + count, unicode::is_plain_valid)) || any < 0x80 ||
-                !is_settled_label(at, count)) {
+            if ((!check_free && !std::all_of(at, at + count, unicode::is_bidi_only)) ||
+                any < 0x80 || !is_settled_label(at, count)) {
                 return not_settled;
             }
-            right_to_left |= !simple;
+            right_to_left |= !check_free;
             size += count;
         } else if (!(last && label_size == 0 && result.labels > 0)) { // but a final root label
             if (!is_settled_label(label, label_size)) {
@@ -339,7 +339,7 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
         start += label_size + 1;
     }
     result.size = size;
-    // A plain code point that is not simple is right to left: a bidi
+    // A bidi-only code point that is not check-free is right to left: a bidi
     // domain.
     if (!right_to_left || !settings.check_bidi) {
         return IDNA_ERR_OK;

@@ -83,20 +83,20 @@ bool ascii_bytes(std::span<const char32_t> label, char *bytes) {
 
 int32_t check_ace_label(std::span<const char32_t> decoded, const settings &settings, bool &marks,
                         bool &joiner, bool &right_to_left, label_fault &why) {
-    // Most labels are simple code points alone, valid as they are, and at
+    // Most labels are check-free code points alone, valid as they are, and at
     // least one of them beyond ASCII. Plain ones, which may be right to
     // left, need only the bidi rules, which come for the whole name. The
     // others are checked one by one.
-    bool simple = true;
+    bool check_free = true;
     char32_t any = 0;
     for (const char32_t c : decoded) {
-        simple &= unicode::is_simple_valid(c);
+        check_free &= unicode::is_check_free(c);
         any |= c;
     }
-    if (!simple && any >= 0x80 &&
-        std::all_of(decoded.begin(), decoded.end(), unicode::is_plain_valid)) {
+    if (!check_free && any >= 0x80 &&
+        std::all_of(decoded.begin(), decoded.end(), unicode::is_bidi_only)) {
         right_to_left = true;
-    } else if (!simple || any < 0x80) {
+    } else if (!check_free || any < 0x80) {
         if (const int32_t error = check_decoded(decoded, settings, joiner, right_to_left, why)) {
             return error;
         }

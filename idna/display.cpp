@@ -413,7 +413,8 @@ int32_t write(const platform::codepage &code_page, const uts46::processed &proce
             return writer.finish(length);
         }
     }
-    if (const int32_t failed = add(writer, text(processed.text, processed.size))) {
+    // (The writer reads the text where it lies, as ToUnicode's does.)
+    if (const int32_t failed = writer.add(uts46::as_units(text(processed.text, processed.size)))) {
         return failed;
     }
     return writer.finish(length);

@@ -224,7 +224,8 @@ IDNA_API int32_t IDNA_convert_from_ACE_r(uint32_t code_page, const char *name, c
  * no IDNA_init, no lock, no trace, no heap, the error returned) and take
  * options, an OR of the bits below. Options 0 is exactly
  * IDNA_convert_to_ACE_r and IDNA_convert_from_ACE_r. A call of these, of
- * IDNA_display_name or of IDNA_register_ex takes at most 32 KiB of stack.
+ * their _info forms, of IDNA_display_name or of IDNA_register_ex takes at
+ * most 32 KiB of stack.
  *
  * IDNA_EXACT, alone or with any other bits: a character the code page
  * cannot write as itself fails the call with IDNA_ERR_SYSTEM instead of

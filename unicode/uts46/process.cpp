@@ -349,9 +349,11 @@ int32_t settle_ace(std::string_view name, const settings &settings, processed &r
     return first_fault(result);
 }
 
+// The steps on code points, with scratch (max_mapped bytes) for the bytes
+// of an ACE label.
 template <typename Code>
-int32_t process_code_points(std::span<const Code> name, const settings &settings,
-                            processed &result) {
+int32_t process_code_points(std::span<const Code> name, const settings &settings, processed &result,
+                            char *scratch) {
     if (name.size() > max_input) {
         return IDNA_ERR_NAME_TOO_LONG;
     }
@@ -363,7 +365,6 @@ int32_t process_code_points(std::span<const Code> name, const settings &settings
     if (const int32_t error = map(name, settings, mapped, facts)) {
         return error;
     }
-    char scratch[max_mapped];
     return after_mapping(result.text, mapped.size(), facts, settings, result, scratch);
 }
 
@@ -383,25 +384,18 @@ int32_t process(const platform::codepage &code_page, const char *name, std::size
     if (used < size) {
         return IDNA_ERR_SYSTEM;
     }
-    const std::span<const uint32_t> input(taken, count);
-    if (settle(input, result)) {
-        return IDNA_ERR_OK;
-    }
-    mapped_text mapped(result.text);
-    mapping_facts facts;
-    if (const int32_t error = map(input, settings, mapped, facts)) {
-        return error;
-    }
-    return after_mapping(result.text, mapped.size(), facts, settings, result,
-                         reinterpret_cast<char *>(taken));
+    return process_code_points(std::span<const uint32_t>(taken, count), settings, result,
+                               reinterpret_cast<char *>(taken));
 }
 
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result) {
-    return process_code_points(name, settings, result);
+    char scratch[max_mapped];
+    return process_code_points(name, settings, result, scratch);
 }
 
 int32_t process(std::span<const uint32_t> name, const settings &settings, processed &result) {
-    return process_code_points(name, settings, result);
+    char scratch[max_mapped];
+    return process_code_points(name, settings, result, scratch);
 }
 
 int32_t process(std::span<const char32_t> name, const settings &settings, processed &result,
